@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test through ctest: the native test build, then the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/setup.sh" --tests
+
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$top"
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+jobs="$(nproc)"
+
+run_suite() {
+    local build="$1"; shift
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
+    cmake --build "$build" --parallel "$jobs"
+    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600
+}
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_suite "$top/build/test"
+run_suite "$top/build/asan" -DVELUNOR_SANITIZERS=address,undefined

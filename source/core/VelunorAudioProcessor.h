@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/ParameterLayout.h"
+#include "core/StageOrderTracker.h"
+#include "dsp/DelayStage.h"
+#include "dsp/ReverbTank.h"
+#include "dsp/RhythmModulator.h"
+#include "dsp/ShimmerEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+namespace velunor
+{
+namespace test
+{
+    struct ProcessorTestAccess;
+}
+
+class VelunorAudioProcessor : public juce::AudioProcessor,
+                              private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    VelunorAudioProcessor();
+    ~VelunorAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    float getInputPeakLevel() const noexcept { return inputPeakLevel.load(); }
+
+    StageOrder getStageOrder() const noexcept;
+    void setStageOrder (const StageOrder& order);
+
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    friend struct test::ProcessorTestAccess;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void updateParameters();
+    double getHostBpm();
+    void processSpaceStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+    // Raw parameter values, looked up once so the audio thread never searches by name.
+    struct RawParameters
+    {
+        explicit RawParameters (juce::AudioProcessorValueTreeState& state);
+
+        std::atomic<float>*bypass, *inputGain, *outputGain, *masterMix;
+        std::atomic<float>*gateEnabled, *gateSync, *gateRateHz, *gateDivision, *gateDepth, *gateSmooth,
+            *gatePulseWidth, *gateAutoPan, *gateAutoPanAmount, *gateSineShape, *gateGatedEnabled;
+        std::atomic<float>*delayEnabled, *delaySync, *delayDivision, *delayTimeMs, *delayFeedback, *delayMix,
+            *delayPingPong, *delayTapeMode, *delayTapeWowFlutter, *delayTapeSaturation, *delayHighCutHz,
+            *delayLowCutHz;
+        std::atomic<float>*reverbEnabled, *reverbSize, *reverbDecay, *reverbDamping, *reverbPreDelayMs,
+            *reverbModulation, *reverbMix;
+        std::atomic<float>*shimmerEnabled, *shimmerAmount, *shimmerCharacter, *shimmerSpace, *shimmerMix,
+            *shimmerAirAmount;
+    };
+
+    RawParameters raw;
+    StageOrderTracker stageOrderTracker;
+
+    RhythmModulator rhythmModulator;
+    DelayStage delayStage;
+    ReverbTank reverbTank;
+    ShimmerEngine shimmerEngine;
+
+    juce::SmoothedValue<float> inputGainSmoother, outputGainSmoother, masterMixSmoother, shimmerMixSmoother;
+
+    juce::AudioBuffer<float> dryBuffer, shimmerBuffer;
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> reverbPathDelay, dryPathDelay;
+
+    double lastHostBpm = 120.0;
+    std::atomic<float> inputPeakLevel { 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunorAudioProcessor)
+};
+} // namespace velunor
