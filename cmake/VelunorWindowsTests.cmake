@@ -1,0 +1,28 @@
+# Tests of the Windows build beyond the test programs themselves (included by tests/ for WIN32).
+
+# The deliverables as Windows and a host see them: bundle layout, VST3 exports, and imports
+# of Windows' own DLLs only.
+add_test(NAME WindowsDeliverables.LayoutExportsAndImports
+    COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP}
+        "-DBUNDLE=$<GENEX_EVAL:$<TARGET_PROPERTY:Velunor_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        "-DPROGRAM=$<TARGET_FILE:Velunor_Standalone>"
+        -P "${PROJECT_SOURCE_DIR}/cmake/CheckWindowsBinaries.cmake")
+
+set(velunorTestProperties "")
+
+if(VELUNOR_WINE_PREFIX)
+    # Every test under Wine shares one Wine server; ending it after the last of them keeps Wine's
+    # background processes from outliving the test run.
+    set(velunorTestProperties PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME Wine.Shutdown
+        COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh" "${VELUNOR_WINE_PREFIX}" --shutdown)
+    set_tests_properties(Wine.Shutdown PROPERTIES FIXTURES_CLEANUP wine)
+
+    # The standalone program on a virtual display: starts, shows its painted window, quits when
+    # closed. It needs a Wine session of its own, tied to that display. The screenshot stays in
+    # the build folder for a look.
+    add_test(NAME WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed
+        COMMAND "${PROJECT_SOURCE_DIR}/scripts/check-windows-standalone.sh" "${VELUNOR_WINE_PREFIX}-display"
+            "$<TARGET_FILE:Velunor_Standalone>" "${CMAKE_BINARY_DIR}/windows-standalone.png")
+    set_tests_properties(WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed PROPERTIES TIMEOUT 180)
+endif()
