@@ -44,10 +44,11 @@ function(check_image file)
     endif()
 
     foreach(line IN LISTS imports)
-        string(REGEX REPLACE "DLL Name: (.+)\\.[dD][lL][lL][ \t]*$" "\\1" dll "${line}")
+        string(REGEX REPLACE "DLL Name: ([^ \t]+)[ \t]*$" "\\1" dllFile "${line}")
+        string(REGEX REPLACE "\\.[dD][lL][lL]$" "" dll "${dllFile}")
         string(TOLOWER "${dll}" dll)
         if(NOT dll IN_LIST windowsDlls)
-            fail("${name} imports ${line}, which Windows does not provide")
+            fail("${name} imports ${dllFile}, which Windows does not provide")
         endif()
     endforeach()
 

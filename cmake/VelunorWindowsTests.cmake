@@ -18,11 +18,14 @@ if(VELUNOR_WINE_PREFIX)
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh" "${VELUNOR_WINE_PREFIX}" --shutdown)
     set_tests_properties(Wine.Shutdown PROPERTIES FIXTURES_CLEANUP wine)
 
+    add_executable(velunor_close_main_window "${PROJECT_SOURCE_DIR}/tests/host/CloseMainWindow.cpp")
+
     # The standalone program on a virtual display: starts, shows its painted window, quits when
     # closed. It needs a Wine session of its own, tied to that display. The screenshot stays in
     # the build folder for a look.
     add_test(NAME WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/check-windows-standalone.sh" "${VELUNOR_WINE_PREFIX}-display"
-            "$<TARGET_FILE:Velunor_Standalone>" "${CMAKE_BINARY_DIR}/windows-standalone.png")
+            "$<TARGET_FILE:Velunor_Standalone>" "$<TARGET_FILE:velunor_close_main_window>"
+            "${CMAKE_BINARY_DIR}/windows-standalone.png")
     set_tests_properties(WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed PROPERTIES TIMEOUT 180)
 endif()

@@ -63,9 +63,14 @@ fetch_source libjpeg-turbo "$jpeg_version"
 png_src="$deps/src/libpng1.6-$png_version"
 jpeg_src="$deps/src/libjpeg-turbo-$jpeg_version"
 
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 cmake_build() {
     local name="$1" source="$2"; shift 2
-    cmake -S "$source" -B "$deps/work/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    cmake -S "$source" -B "$deps/work/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELUNOR_WINDOWS_DEPS="$prefix" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON "$@" >/dev/null
     cmake --build "$deps/work/$name" --parallel "$jobs" >/dev/null
@@ -83,7 +88,7 @@ cp "$jpeg_src/jpegint.h" "$prefix/include/"
 # one is not visible. Declare it always, as the same type Windows uses.
 sed -i -E 's/^#ifndef __RPCNDR_H__.*/#if 1 \/* boolean always declared (see build-windows-deps.sh) *\//' \
     "$prefix/include/jconfig.h"
-grep -q 'typedef unsigned char boolean' "$prefix/include/jconfig.h"
+grep -q 'boolean always declared' "$prefix/include/jconfig.h" # the fix must have applied
 
 cmake_build googletest /usr/src/googletest -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Starts the Windows Velunor.exe under Wine on a private Xvfb display, waits for its main
-# window, takes a screenshot, asks it to close the way Windows does (WM_CLOSE, through Wine's
-# taskkill without /f) and checks that it quits by itself with exit code 0.
-# Usage: scripts/check-windows-standalone.sh WINE_PREFIX Velunor.exe SCREENSHOT.png
+# window, takes a screenshot, asks it to close as its close button does (WM_CLOSE to the main
+# window, posted by the test build's CloseMainWindow.exe) and checks that it quits by itself
+# with exit code 0.
+# Usage: scripts/check-windows-standalone.sh WINE_PREFIX Velunor.exe CloseMainWindow.exe SCREENSHOT.png
 # WINE_PREFIX must be this check's own: a Wine session started by programs without a display
 # (the other tests) keeps its display-less desktop, and in it JUCE's window code finds no
 # graphics adapter (CreateDXGIFactory fails) and crashes on the null result.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-prefix="$1" program="$2" screenshot="$3"
+prefix="$1" program="$2" closer="$3" screenshot="$4"
 wine=("$top/scripts/wine-run.sh" "$prefix")
 
 work="$(mktemp -d)"
@@ -57,10 +58,12 @@ colours="$(import -window "$window" -format '%k' info:)"
 echo "screenshot: $screenshot (the window shows $colours colours)"
 [ "$colours" -ge 16 ] || { echo "the window looks unpainted" >&2; exit 1; }
 
-"${wine[@]}" taskkill /im Velunor.exe >/dev/null 2>&1
+"${wine[@]}" "$closer" Velunor || { echo "could not post WM_CLOSE to the Velunor window" >&2; exit 1; }
 for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then
     echo "Velunor.exe did not quit within 30 s of being asked to close" >&2
+    cat "$work/app.log" >&2
+    xwininfo -root -tree | grep -i velunor >&2 || true
     exit 1
 fi
 status=0
