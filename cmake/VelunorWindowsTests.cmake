@@ -18,6 +18,15 @@ if(VELUNOR_WINE_PREFIX)
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh" "${VELUNOR_WINE_PREFIX}" --shutdown)
     set_tests_properties(Wine.Shutdown PROPERTIES FIXTURES_CLEANUP wine)
 
+    # Making a Wine prefix takes 10-20 s: make both while the rest builds, not in the test run.
+    set(wineRun "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
+    foreach(prefix "${VELUNOR_WINE_PREFIX}" "${VELUNOR_WINE_PREFIX}-display")
+        add_custom_command(OUTPUT "${prefix}/.velunor-ready" COMMAND "${wineRun}" "${prefix}" --init
+            COMMENT "Making the Wine prefix ${prefix}" VERBATIM)
+        list(APPEND winePrefixes "${prefix}/.velunor-ready")
+    endforeach()
+    add_custom_target(velunor_wine_prefixes ALL DEPENDS ${winePrefixes})
+
     add_executable(velunor_close_main_window "${PROJECT_SOURCE_DIR}/tests/host/CloseMainWindow.cpp")
 
     # The standalone program on a virtual display: starts, shows its painted window, quits when
@@ -27,5 +36,6 @@ if(VELUNOR_WINE_PREFIX)
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/check-windows-standalone.sh" "${VELUNOR_WINE_PREFIX}-display"
             "$<TARGET_FILE:Velunor_Standalone>" "$<TARGET_FILE:velunor_close_main_window>"
             "${CMAKE_BINARY_DIR}/windows-standalone.png")
-    set_tests_properties(WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed PROPERTIES TIMEOUT 180)
+    # The longest test: started first, it runs beside the others.
+    set_tests_properties(WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed PROPERTIES TIMEOUT 180 COST 1000)
 endif()

@@ -2,6 +2,7 @@
 # Runs a Windows program under Wine, quietly and without a display unless DISPLAY is set.
 # Usage: scripts/wine-run.sh PREFIX PROGRAM.exe [ARGS...]   (the test build's emulator)
 #        scripts/wine-run.sh PREFIX --shutdown              (ends Wine's background processes)
+#        scripts/wine-run.sh PREFIX --init                  (makes the prefix, then shuts down)
 # The prefix is made on first use, once even when ctest starts many tests at the same time.
 set -euo pipefail
 export WINEPREFIX="$1"; shift
@@ -26,6 +27,10 @@ if [ ! -e "$WINEPREFIX/.velunor-ready" ]; then
             touch "$WINEPREFIX/.velunor-ready"
         fi
     ) 9>"$WINEPREFIX.lock"
+fi
+
+if [ "${1:-}" = --init ]; then
+    exec "$0" "$WINEPREFIX" --shutdown
 fi
 
 exec wine "$@"
