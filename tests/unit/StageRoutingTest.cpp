@@ -274,4 +274,56 @@ TEST (StageRouting, AnOrderSetBetweenBlocksTakesEffectAtTheNextBlock)
         }
     }
 }
+
+TEST (StageRouting, EveryCornerOfTheGateAndDelayParametersGivesFiniteBoundedOutput)
+{
+    // Both stages on, every range end at once, five seconds of full-scale noise: full feedback
+    // through the widest cuts is the hardest case, with and without tape and ping-pong.
+    struct Corner { const char* name; float low; bool high; };
+    const Corner corners[] = { { "range starts", 0.0f, false }, { "range ends", 1.0f, true } };
+
+    for (const auto& corner : corners)
+    {
+        for (const auto tape : { false, true })
+        {
+            for (const auto pingPong : { false, true })
+            {
+                ProcessorFixture f;
+                for (auto* parameter : f.processor.getParameters())
+                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                        if (ranged->getParameterID().startsWith ("gate") || ranged->getParameterID().startsWith ("delay"))
+                            ranged->setValueNotifyingHost (corner.low);
+
+                f.set ("gateEnabled", 1.0f);
+                f.set ("delayEnabled", 1.0f);
+                f.set ("delayFeedback", 100.0f);
+                f.set ("delayMix", 100.0f);
+                f.set ("delayHighCutHz", 20000.0f);
+                f.set ("delayLowCutHz", 10.0f);
+                f.set ("delayTapeMode", tape ? 1.0f : 0.0f);
+                f.set ("delayPingPong", pingPong ? 1.0f : 0.0f);
+                f.prepare (44100.0, 512);
+
+                juce::AudioBuffer<float> buffer (2, 512);
+                float peak = 0.0f;
+
+                for (int block = 0; block < 430; ++block)
+                {
+                    test::fillNoise (buffer, block, 1.0f);
+                    f.process (buffer);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 512; ++i)
+                        {
+                            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)))
+                                << corner.name << ", tape " << tape << ", ping-pong " << pingPong << ", block " << block;
+                            peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+                        }
+                }
+
+                EXPECT_LT (peak, 100.0f) << corner.name << ", tape " << tape << ", ping-pong " << pingPong;
+            }
+        }
+    }
+}
 } // namespace velunor
