@@ -352,7 +352,21 @@ void VelunorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelunorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    // The blob's layout is JUCE's (copyXmlToBinary); it is unpacked here rather than with
+    // getXmlFromBinary so that its text goes through the same guarded parse as a preset file.
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return;
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textLength <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
+
+    if (const auto xml = parseStateDocument (text))
         replaceStateFromXml (apvts, *xml);
 }
 
