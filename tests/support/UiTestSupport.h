@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <stdexcept>
+
 namespace velunor::test
 {
 // The nth direct child of the given type, in the order the component added them.

@@ -48,6 +48,15 @@ struct EdgeRangeProcessor : juce::AudioProcessor
     void setStateInformation (const void*, int) override {}
 };
 
+// Counts the gesture brackets a host would see around a user's edit.
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    int begins = 0, ends = 0;
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+};
+
 juce::Slider& sliderOf (ParameterKnob& knob) { return childOfType<juce::Slider> (knob); }
 juce::Label& captionOf (ParameterKnob& knob) { return childOfType<juce::Label> (knob, 0); }
 juce::String valueTextOf (ParameterKnob& knob) { return childOfType<juce::Label> (knob, 1).getText(); }
@@ -234,13 +243,20 @@ TEST (ParameterControlsBinding, UserGesturesChangeTheParameters)
     knob.setSize (58, 78);
     auto& slider = sliderOf (knob);
 
+    GestureCounter gestures;
+    apvts.getParameter ("delayMix")->addListener (&gestures);
+
     // 170 pixels cover the whole range: 34 pixels up is a fifth of it.
     const MouseGesture drag { slider, slider.getLocalBounds().getCentre().toFloat() };
     drag.press();
     drag.dragTo (drag.downPosition.translated (0.0f, -34.0f));
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 0) << "the gesture lasts while the mouse is down";
     drag.release (drag.downPosition.translated (0.0f, -34.0f), true);
+    EXPECT_EQ (gestures.ends, 1);
     EXPECT_NEAR (fixture.get ("delayMix"), 55.0f, 1.0e-3f);
     EXPECT_EQ (valueTextOf (knob), "55 %");
+    apvts.getParameter ("delayMix")->removeListener (&gestures);
 
     // Dragging right raises the value too.
     drag.press();
