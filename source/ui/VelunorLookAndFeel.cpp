@@ -97,7 +97,9 @@ void VelunorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     const auto geometry = getPlateGeometry (button.getWidth(), button.getHeight());
     const bool on = button.getToggleState();
 
-    fillPanel (g, isFlagSet (button, chromeButton) ? (on ? rectOnImage : rectOffImage) : juce::Image(), geometry);
+    // Only a chrome button stands on a plate; every other button, like a missing plate, is flat.
+    const auto& plate = on ? rectOnImage : rectOffImage;
+    fillPanel (g, isFlagSet (button, chromeButton) ? plate : juce::Image(), geometry);
 
     if (shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted)
     {
