@@ -20,6 +20,7 @@ namespace test
         static double phase (const LifecycleDisplay& d) { return d.animationPhase; }
         static void setPhase (LifecycleDisplay& d, double seconds) { d.animationPhase = seconds; }
         static void setLevel (LifecycleDisplay& d, float level) { d.smoothedLevel = level; }
+        static int timerInterval (const LifecycleDisplay& d) { return d.getTimerInterval(); }
     };
 } // namespace test
 
@@ -222,6 +223,7 @@ TEST_F (DisplayFixture, TakesNoMouseClicksAndNamesItself)
     EXPECT_FALSE (children);
     EXPECT_EQ (display.getTitle(), "Audio-reactive velunor display");
     EXPECT_FALSE (display.isOpaque());
+    EXPECT_EQ (Access::timerInterval (display), 33);
 }
 } // namespace velunor
 
@@ -337,5 +339,21 @@ TEST (LifecycleSnapshots, PixelsShowRingsShellAndWingsAsTheSettingsSay)
     // The header is drawn in every still: the title's light pixels and the meter track.
     EXPECT_GT (countDrawn (off, { 230, 18, 142, 34 }), 300);
     EXPECT_NE (off.getPixelAt (140, 21), editorBackground);
+}
+
+// Nothing is cached between frames: a parameter changed after one paint shows in the very next.
+TEST (LifecycleSnapshots, AParameterChangeShowsInTheNextFrame)
+{
+    test::ProcessorFixture fixture;
+    LifecycleDisplay display { fixture.processor, fixture.processor.apvts };
+    display.setSize (602, 539);
+    const juce::Rectangle<int> ringArea { 380, 100, 210, 140 };
+
+    fixture.set (paramIds::reverbEnabled, 0.0f);
+    EXPECT_EQ (countDrawn (test::snapshotOverBackground (display, editorBackground), ringArea), 0);
+
+    fixture.set (paramIds::reverbEnabled, 1.0f);
+    fixture.set (paramIds::reverbDecay, 30.0f);
+    EXPECT_GT (countDrawn (test::snapshotOverBackground (display, editorBackground), ringArea), 0);
 }
 } // namespace velunor
