@@ -133,8 +133,8 @@ TEST (ProcessorBlock, NoInputChannelsClearsTheBlockAndTheMeterFalls)
     fillNoise (buffer, 4);
     processor.processBlock (buffer, midi);
 
-    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
-    EXPECT_EQ (buffer.getMagnitude (1, 128), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 128), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 128), 0.0f);
     EXPECT_FLOAT_EQ (processor.getInputPeakLevel(), 0.86f);
 }
 
