@@ -161,28 +161,13 @@ TEST (ProcessorBlock, EmptyBlockOnlyLowersTheMeter)
 
 TEST (ProcessorBlock, MasterMixBlendsGainedDryAndStageOutputLinearly)
 {
-    // Both paths carry the shimmer engine's latency: the output is the input, L samples late.
-    auto expectDelayedCopy = [] (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input,
-                                 int latency, float gain)
+    // Both paths carry the shimmer engine's latency L: noise run through the prepared processor
+    // in blocks of 512 comes out as the input times gain, L samples late.
+    auto expectDelayedCopy = [] (ProcessorFixture& f, juce::int64 seed, float gain)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < output.getNumSamples(); ++i)
-                ASSERT_NEAR (output.getSample (ch, i), i < latency ? 0.0f : gain * input.getSample (ch, i - latency), 1e-6f)
-                    << "channel " << ch << " sample " << i;
-    };
-
-    // With the delay fully wet, the stage output is the echo only; at mix 0 none of it is heard.
-    for (const auto mix : { 0.0f, 100.0f })
-    {
-        ProcessorFixture f;
-        f.set ("inputGain", 6.0f);
-        f.set ("outputGain", -3.0f);
-        f.set ("masterMix", mix);
-        f.prepare (48000.0, 512);
         const auto latency = f.processor.getLatencySamples();
-
-        juce::AudioBuffer<float> input (2, latency + 1024), output (2, latency + 1024);
-        fillNoise (input, 5);
+        juce::AudioBuffer<float> input (2, latency + 2048), output (2, latency + 2048);
+        fillNoise (input, seed);
 
         for (int start = 0; start < input.getNumSamples(); start += 512)
         {
@@ -193,30 +178,31 @@ TEST (ProcessorBlock, MasterMixBlendsGainedDryAndStageOutputLinearly)
             f.process (block);
         }
 
-        expectDelayedCopy (output, input, latency, gainOf (6.0f) * gainOf (-3.0f));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (ch, i), i < latency ? 0.0f : gain * input.getSample (ch, i - latency), 1e-6f)
+                    << "channel " << ch << " sample " << i;
+    };
+
+    for (const auto mix : { 0.0f, 100.0f })
+    {
+        SCOPED_TRACE (mix);
+        ProcessorFixture f;
+        f.set ("inputGain", 6.0f);
+        f.set ("outputGain", -3.0f);
+        f.set ("masterMix", mix);
+        f.prepare (48000.0, 512);
+        expectDelayedCopy (f, 5, gainOf (6.0f) * gainOf (-3.0f));
     }
 
+    // With the delay fully wet, the stage output is the echo only; at mix 0 none of it is heard.
     ProcessorFixture f;
     f.set ("masterMix", 0.0f);
     f.set ("delayEnabled", 1.0f);
     f.set ("delayMix", 100.0f);
     f.set ("delayFeedback", 90.0f);
     f.prepare (48000.0, 512);
-    const auto latency = f.processor.getLatencySamples();
-
-    juce::AudioBuffer<float> input (2, latency + 2048), output (2, latency + 2048);
-    fillNoise (input, 10);
-
-    for (int start = 0; start < input.getNumSamples(); start += 512)
-    {
-        const auto length = std::min (512, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, length);
-        f.process (block);
-    }
-
-    expectDelayedCopy (output, input, latency, 1.0f);
+    expectDelayedCopy (f, 10, 1.0f);
 }
 
 TEST (ProcessorBlock, GainChangesRampLinearlyAndArriveWithin20ms)
@@ -311,5 +297,30 @@ TEST (ProcessorBlock, LatencyIsReportedAndBothPathsStayAligned)
         for (int i = 0; i < length; ++i)
             ASSERT_NEAR (buffer.getSample (0, i), i == latency ? 1.0f : 0.0f, 1e-6f) << "mix " << mix << " sample " << i;
     }
+}
+TEST (ProcessorBlock, TheHostHearsOfTheLatencyOnlyWhenItChanges)
+{
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.latencyChanged ? 1 : 0;
+        }
+    } listener;
+
+    ProcessorFixture f;
+    f.processor.addListener (&listener);
+
+    f.prepare (48000.0, 512);
+    EXPECT_EQ (listener.changes, 1);
+    f.prepare (48000.0, 256);
+    EXPECT_EQ (listener.changes, 1);
+    f.prepare (96000.0, 512);
+    EXPECT_EQ (listener.changes, 2);
+    EXPECT_EQ (f.processor.getLatencySamples(), 3864);
+
+    f.processor.removeListener (&listener);
 }
 } // namespace velunor

@@ -189,16 +189,19 @@ TEST (ShimmerEngine, SameBlocksGiveBitIdenticalOutputAndPrepareRestartsIt)
 TEST (ShimmerEngine, WithoutAirTheOutputDoesNotDependOnTheBlockSplit)
 {
     // The air equaliser follows the glow only at block starts, so only air 0 is split-proof.
+    // Four blocks of 4096: the loop's first sound needs over 6000 samples to leave the tank.
     const auto settings = shimmerSettings (0.9f, 1.0f, 0.8f, 0.0f);
-    auto input = noise (2, 4096, 21);
+    auto input = noise (2, 4 * 4096, 21, 0.1f);
 
-    // A loud attack in the middle fires the transient detector inside a block.
-    for (int i = 2000; i < 2100; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, 0.95f * (i % 2 == 0 ? 1.0f : -1.0f));
+    // Loud attacks fire the transient detector inside blocks.
+    for (const auto start : { 2000, 9000 })
+        for (int i = start; i < start + 100; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample (ch, i, 0.95f * (i % 2 == 0 ? 1.0f : -1.0f));
 
     auto whole = makeEngine (48000.0, settings);
     const auto reference = run (*whole, input, 4096);
+    EXPECT_GT (reference.getRMSLevel (1, 3 * 4096, 4096), 0.001f);
 
     for (const auto blockSize : { 1, 37, 512 })
     {
@@ -215,8 +218,9 @@ TEST (ShimmerEngine, DisabledBlocksAreSilentAndMoveNoState)
     auto paused = makeEngine (48000.0, settings);
     auto straight = makeEngine (48000.0, settings);
 
-    auto before = noise (2, 4000, 31);
-    auto after = noise (2, 4000, 32);
+    // Long enough after the pause for everything the loop carries to reach the output.
+    auto before = noise (2, 12000, 31);
+    auto after = noise (2, 24000, 32);
     run (*paused, before, 512);
     run (*straight, before, 512);
 
@@ -245,13 +249,14 @@ TEST (ShimmerEngine, SilenceAfterResetIsExactlyZero)
     auto loud = noise (2, 8000, 41, 0.9f);
     run (*engine, loud, 512);
 
+    // Long enough for anything left in a line or filter to come round the loop and out.
     engine->reset();
-    juce::AudioBuffer<float> silence (2, 8000);
+    juce::AudioBuffer<float> silence (2, 24000);
     silence.clear();
     const auto output = run (*engine, silence, 512);
 
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (output.getMagnitude (ch, 0, 8000), 0.0f);
+        EXPECT_EQ (output.getMagnitude (ch, 0, 24000), 0.0f);
 }
 
 TEST (ShimmerEngine, MonoWritesChannelZeroOnlyAndStereoSidesDiffer)
@@ -283,6 +288,96 @@ TEST (ShimmerEngine, MonoWritesChannelZeroOnlyAndStereoSidesDiffer)
 
     EXPECT_GT (difference, 0.01f);
 }
+TEST (ShimmerEngine, ATransientRestartsEveryGrainAndTheDetectorRestsFor30ms)
+{
+    auto engine = makeEngine (48000.0, shimmerSettings (0.5f, 0.5f, 0.5f, 0.5f));
+    const auto hold = engine->transientHoldSamples; // 1440 at 48 kHz
+
+    auto feed = [&engine] (float value, int length)
+    {
+        juce::AudioBuffer<float> in (2, length), out (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (in.getWritePointer (ch), value, length);
+        engine->process (in, out);
+    };
+
+    feed (0.0f, 4800);
+    EXPECT_EQ (engine->transientHoldCounter, 0);
+    const auto driftedHead = engine->voicesL[0].readHeads[0];
+
+    // A full-scale step fires at its first sample: every head restarts from its quarter of the
+    // window (then moves by one step, an octave up: one sample) and the rest begins.
+    feed (1.0f, 1);
+    EXPECT_EQ (engine->transientHoldCounter, hold);
+    EXPECT_NE (engine->voicesL[0].readHeads[0], driftedHead);
+    EXPECT_NEAR (engine->voicesL[0].readHeads[1], 0.25 * engine->voicesL[0].window - 1.0, 0.01);
+    EXPECT_NEAR (engine->cascade3R[1].readHeads[2], 0.5 * engine->cascade3R[1].window - 1.0, 0.01);
+
+    // A second step 20 ms later does not fire; the rest simply runs down.
+    feed (0.0f, 959);
+    feed (1.0f, 1);
+    EXPECT_EQ (engine->transientHoldCounter, hold - 960);
+
+    // Once the 30 ms are over, a new step fires again.
+    feed (0.0f, 4800);
+    EXPECT_EQ (engine->transientHoldCounter, 0);
+    feed (1.0f, 1);
+    EXPECT_EQ (engine->transientHoldCounter, hold);
+}
+
+TEST (ShimmerEngine, VoicesWithoutWeightAndAnIdleAirPathStandStill)
+{
+    struct Case { const char* name; float amount, character, air; bool downRuns, harmonicsRun, airRuns; };
+    const Case cases[] = {
+        { "amount 0.3, character 0, air 0", 0.3f, 0.0f, 0.0f, false, false, false },
+        { "amount 0.36, character 0.5, air 0.2", 0.36f, 0.5f, 0.2f, true, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto engine = makeEngine (48000.0, shimmerSettings (c.amount, c.character, 0.5f, c.air));
+        const auto before = engine->voicesL;
+        const auto cascadeBefore = engine->cascade1R[0].lfoPhase;
+        const auto airBefore = engine->airDiffusersL[0].lfoPhase;
+        const auto airTankBefore = engine->airTank.phaseA[3];
+
+        auto input = noise (2, 12000, 71);
+        run (*engine, input, 512);
+
+        for (size_t j = 0; j < 8; ++j)
+        {
+            const auto runs = j < 2 || (j < 4 ? c.downRuns : c.harmonicsRun);
+            EXPECT_EQ (engine->voicesL[j].lfoPhase != before[j].lfoPhase, runs) << j;
+            EXPECT_EQ (engine->voicesL[j].line.writeIndex != before[j].line.writeIndex, runs) << j;
+        }
+
+        // The cascade always runs, and the glow follows the output with or without air.
+        EXPECT_NE (engine->cascade1R[0].lfoPhase, cascadeBefore);
+        EXPECT_GT (engine->glow, 0.0f);
+        EXPECT_EQ (engine->airDiffusersL[0].lfoPhase != airBefore, c.airRuns);
+        EXPECT_EQ (engine->airTank.phaseA[3] != airTankBefore, c.airRuns);
+    }
+}
+
+TEST (ShimmerEngine, AnEmptyBlockStillFollowsTheSettings)
+{
+    auto engine = makeEngine (48000.0, shimmerSettings (0.5f, 0.0f, 0.5f, 0.5f));
+    engine->settings.toneCutoffHz = 1000.0f;
+    engine->settings.lowCutHz = 200.0f;
+    engine->settings.tankSize = 0.0f;
+    engine->settings.amount = 1.0f;
+
+    juce::AudioBuffer<float> in (2, 0), out (2, 0);
+    engine->process (in, out);
+
+    EXPECT_NEAR (engine->toneLowpassR.b1, std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0), 1e-6);
+    EXPECT_NEAR (engine->outputHighpassL.coeff, std::exp (-2.0 * juce::MathConstants<double>::pi * 200.0 / 48000.0), 1e-6);
+    EXPECT_FLOAT_EQ (engine->stereoTank.sizeScale, 0.55f);
+    EXPECT_FLOAT_EQ (engine->airTank.sizeScale, 0.35f);
+    EXPECT_FLOAT_EQ (engine->diffusersR[7].gain, 0.68f);
+}
+
 TEST (ShimmerEngine, ASteadySineGrowsOctavesAndWithCharacterItsHarmonics)
 {
     // Amount 0.3 keeps the octave-down voices silent (they start above 0.35); 0.8 brings them in.
