@@ -1,5 +1,7 @@
 #include "core/VelunorAudioProcessor.h"
 
+#include "core/StateDocument.h"
+
 #include <cmath>
 
 namespace velunor
@@ -27,24 +29,6 @@ namespace
         const auto i = (int) rawIndex;
         divisionIndex = juce::jlimit (0, 5, i / 3);
         divisionModifier = juce::jlimit (0, 2, i - 3 * (i / 3));
-    }
-
-    // A state document from outside may carry values that are not numbers, which JUCE would
-    // hand to the parameters as NaN or infinity; such a parameter keeps its current value.
-    void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
-    {
-        static const juce::Identifier idId { "id" }, valueId { "value" };
-
-        for (auto child : tree)
-        {
-            if (! child.hasProperty (valueId) || std::isfinite ((double) child.getProperty (valueId)))
-                continue;
-
-            if (auto* parameter = state.getParameter (child.getProperty (idId).toString()))
-                child.setProperty (valueId, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
-            else
-                child.removeProperty (valueId, nullptr);
-        }
     }
 } // namespace
 
@@ -104,6 +88,7 @@ VelunorAudioProcessor::VelunorAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      presetManager (apvts),
       raw (apvts),
       stageOrderTracker (apvts.state)
 {
@@ -368,14 +353,22 @@ void VelunorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelunorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The blob's layout is JUCE's (copyXmlToBinary); it is unpacked here rather than with
+    // getXmlFromBinary so that its text goes through the same guarded parse as a preset file.
+    constexpr juce::uint32 magic = 0x21324356;
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return;
 
-    auto newState = juce::ValueTree::fromXml (*xml);
-    replaceNonFiniteParameterValues (newState, apvts);
-    apvts.replaceState (newState);
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textLength <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
+
+    if (const auto xml = parseStateDocument (text))
+        replaceStateFromXml (apvts, *xml);
 }
 
 void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

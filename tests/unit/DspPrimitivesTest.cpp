@@ -46,6 +46,27 @@ namespace
         return 20.0 * std::log10 (std::abs ((n0 + n1 * z1) / (1.0 - p * z1)));
     }
 
+    template <typename Filter>
+    Filter withCutoff (double sampleRate, float cutoffHz)
+    {
+        Filter filter;
+        filter.sampleRate = sampleRate;
+        filter.setCutoff (cutoffHz);
+        return filter;
+    }
+
+    // The output after one second of a constant input.
+    template <typename Filter>
+    float settledOnConstant (Filter filter, float value)
+    {
+        auto y = 0.0f;
+
+        for (int i = 0; i < (int) filter.sampleRate; ++i)
+            y = filter.processSample (value);
+
+        return y;
+    }
+
     juce::AudioBuffer<float> seededNoise (int length, juce::int64 seed)
     {
         juce::AudioBuffer<float> noise (1, length);
@@ -222,15 +243,7 @@ TEST (OnePoleLowpass, ResponseFollowsTheOnePoleFormula)
             << c.cutoff << " Hz cutoff at " << c.frequency << " Hz";
     }
 
-    OnePoleLowpass dc;
-    dc.sampleRate = 48000.0;
-    dc.setCutoff (500.0f);
-    float y = 0.0f;
-
-    for (int i = 0; i < 48000; ++i)
-        y = dc.processSample (1.0f);
-
-    EXPECT_NEAR (y, 1.0f, 1e-5f);
+    EXPECT_NEAR (settledOnConstant (withCutoff<OnePoleLowpass> (48000.0, 500.0f), 1.0f), 1.0f, 1e-5f);
 }
 
 TEST (OnePoleHighpass, ConstructedItIsSilentAndAtCutoffZeroItPasses)
@@ -246,9 +259,7 @@ TEST (OnePoleHighpass, ConstructedItIsSilentAndAtCutoffZeroItPasses)
 
     for (const auto& c : cases)
     {
-        OnePoleHighpass filter;
-        filter.sampleRate = c.rate;
-        filter.setCutoff (c.cutoff);
+        auto filter = withCutoff<OnePoleHighpass> (c.rate, c.cutoff);
         EXPECT_EQ (filter.coeff, 1.0f) << c.rate << " Hz rate, cutoff " << c.cutoff;
 
         for (int i = 0; i < noise.getNumSamples(); ++i)
@@ -267,24 +278,14 @@ TEST (OnePoleHighpass, ResponseFollowsTheOnePoleFormulaAndBlocksDc)
 
     for (const auto& c : cases)
     {
-        OnePoleHighpass filter;
-        filter.sampleRate = c.rate;
-        filter.setCutoff (c.cutoff);
+        auto filter = withCutoff<OnePoleHighpass> (c.rate, c.cutoff);
         const auto e = std::exp (-twoPi * c.cutoff / c.rate);
         EXPECT_NEAR (filter.coeff, e, 1e-6);
         EXPECT_NEAR (measuredGainDb (filter, c.rate, c.frequency), firstOrderGainDb (e, -e, e, c.rate, c.frequency), 0.01)
             << c.cutoff << " Hz cutoff at " << c.frequency << " Hz";
     }
 
-    OnePoleHighpass dc;
-    dc.sampleRate = 48000.0;
-    dc.setCutoff (80.0f);
-    float y = 1.0f;
-
-    for (int i = 0; i < 48000; ++i)
-        y = dc.processSample (1.0f);
-
-    EXPECT_NEAR (y, 0.0f, 1e-6f);
+    EXPECT_NEAR (settledOnConstant (withCutoff<OnePoleHighpass> (48000.0, 80.0f), 1.0f), 0.0f, 1e-6f);
 }
 
 TEST (PeakingBiquad, ZeroDecibelsIsTheIdentityForEveryFrequencyAndQ)
