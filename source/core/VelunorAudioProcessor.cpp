@@ -1,5 +1,7 @@
 #include "core/VelunorAudioProcessor.h"
 
+#include "core/StateDocument.h"
+
 #include <cmath>
 
 namespace velunor
@@ -27,24 +29,6 @@ namespace
         const auto i = (int) rawIndex;
         divisionIndex = juce::jlimit (0, 5, i / 3);
         divisionModifier = juce::jlimit (0, 2, i - 3 * (i / 3));
-    }
-
-    // A state document from outside may carry values that are not numbers, which JUCE would
-    // hand to the parameters as NaN or infinity; such a parameter keeps its current value.
-    void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
-    {
-        static const juce::Identifier idId { "id" }, valueId { "value" };
-
-        for (auto child : tree)
-        {
-            if (! child.hasProperty (valueId) || std::isfinite ((double) child.getProperty (valueId)))
-                continue;
-
-            if (auto* parameter = state.getParameter (child.getProperty (idId).toString()))
-                child.setProperty (valueId, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
-            else
-                child.removeProperty (valueId, nullptr);
-        }
     }
 } // namespace
 
@@ -104,6 +88,7 @@ VelunorAudioProcessor::VelunorAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      presetManager (apvts),
       raw (apvts),
       stageOrderTracker (apvts.state)
 {
@@ -262,9 +247,10 @@ void VelunorAudioProcessor::processSpaceStage (juce::AudioBuffer<float>& buffer,
     for (int i = 0; i < numSamples; ++i)
     {
         const auto mix = shimmerOn ? shimmerMixSmoother.getNextValue() : 0.0f;
+        // Equal power, exactly 0 at the ends (the float cosine of pi/2 is not).
         const auto angle = mix * 1.5707964f;
-        const auto reverbGain = std::cos (angle);
-        const auto shimmerGain = std::sin (angle);
+        const auto reverbGain = mix >= 1.0f ? 0.0f : std::cos (angle);
+        const auto shimmerGain = mix <= 0.0f ? 0.0f : std::sin (angle);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -333,25 +319,9 @@ void VelunorAudioProcessor::updateParameters()
     reverb.mix = percent (raw.reverbMix);
     reverbTank.updateCoefficients();
 
-    auto& shimmer = shimmerEngine.settings;
-    const auto character = percent (raw.shimmerCharacter);
-    const auto space = percent (raw.shimmerSpace);
-    shimmer.enabled = isOn (raw.shimmerEnabled);
-    shimmer.amount = percent (raw.shimmerAmount);
-    shimmer.levelTracking = 0.5f;
-    shimmer.bloomEnabled = true;
-    shimmer.voiceGains[0] = character;
-    shimmer.voiceGains[1] = 0.7f * character;
-    shimmer.voiceGains[2] = 0.5f * character;
-    shimmer.voiceGains[3] = 0.35f * character;
-    shimmer.toneCutoffHz = 3500.0f - 3000.0f * space;
-    shimmer.tankSize = juce::jlimit (0.0f, 1.0f, space + 0.5f);
-    shimmer.tankDecay = 24.0f * space + 2.0f;
-    shimmer.tankDamping = juce::jlimit (0.0f, 1.0f, 0.45f - 0.45f * space);
-    shimmer.tankModulation = 0.3f + 0.5f * space;
-    shimmer.lowCutHz = 80.0f;
-    shimmer.highCutHz = 12000.0f;
-    shimmer.air = percent (raw.shimmerAirAmount);
+    shimmerEngine.settings = shimmerSettingsFromControls (isOn (raw.shimmerEnabled), percent (raw.shimmerAmount),
+                                                          percent (raw.shimmerCharacter), percent (raw.shimmerSpace),
+                                                          percent (raw.shimmerAirAmount));
 
     inputGainSmoother.setTargetValue (decibelsToGain (raw.inputGain->load()));
     outputGainSmoother.setTargetValue (decibelsToGain (raw.outputGain->load()));
@@ -367,14 +337,22 @@ void VelunorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelunorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The blob's layout is JUCE's (copyXmlToBinary); it is unpacked here rather than with
+    // getXmlFromBinary so that its text goes through the same guarded parse as a preset file.
+    constexpr juce::uint32 magic = 0x21324356;
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return;
 
-    auto newState = juce::ValueTree::fromXml (*xml);
-    replaceNonFiniteParameterValues (newState, apvts);
-    apvts.replaceState (newState);
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textLength <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
+
+    if (const auto xml = parseStateDocument (text))
+        replaceStateFromXml (apvts, *xml);
 }
 
 void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

@@ -117,6 +117,10 @@ TEST (State, MalformedBlobsChangeNothing)
         { "truncated", truncated },
         { "random bytes", noise },
         { "magic then random bytes", magicThenNoise },
+        // JUCE's parser recurses without end on an entity that names itself.
+        { "self-referencing entity",
+          rawBlob (0x21324356, 200, "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]>"
+                                    "<PARAMETERS stageOrder=\"GDR\"><PARAM id=\"gateDepth\" value=\"&a;\"/></PARAMETERS>") },
     };
 
     for (const auto& c : cases)

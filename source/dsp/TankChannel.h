@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dsp/FractionalDelayLine.h"
+#include "dsp/OnePoleHighpass.h"
+#include "dsp/OnePoleLowpass.h"
+
+#include <array>
+
+namespace velunor
+{
+class StereoTank;
+
+// One side of the stereo tank: a pre-delay and three saturating feedback lines coupled by a
+// common cross-feed, the middle one swept by a 0.3 Hz sine. The owning tank holds the values
+// both sides share.
+class TankChannel
+{
+public:
+    void prepare (double sampleRate);
+    void clear();
+    float processSample (const StereoTank& tank, float input, float preDelaySamples);
+
+    std::array<FractionalDelayLine, 3> lines;
+    std::array<OnePoleLowpass, 3> dampers;
+    std::array<OnePoleHighpass, 3> dcBlockers;
+    FractionalDelayLine preDelayLine;
+    double lfoPhase = 0.0;
+    std::array<float, 3> offsetMs {};
+};
+} // namespace velunor
