@@ -8,7 +8,10 @@ add_test(NAME WindowsDeliverables.LayoutExportsAndImports
         "-DPROGRAM=$<TARGET_FILE:Velunor_Standalone>"
         -P "${PROJECT_SOURCE_DIR}/cmake/CheckWindowsBinaries.cmake")
 
-set(velunorTestProperties "")
+# Left out of the Windows run: the shimmer engine's ten-minute soak. Its code is the same on
+# every platform and the native and sanitizer runs keep it, while under MinGW-w64 it takes about
+# four times as long (its sin, cos, exp and pow are x87 code, 6-13 times slower than glibc's).
+set(velunorUnitTestFilter TEST_FILTER "-ShimmerEngineSoak.*")
 
 if(VELUNOR_WINE_PREFIX)
     # Every test under Wine shares one Wine server; ending it after the last of them keeps Wine's
@@ -36,6 +39,7 @@ if(VELUNOR_WINE_PREFIX)
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/check-windows-standalone.sh" "${VELUNOR_WINE_PREFIX}-display"
             "$<TARGET_FILE:Velunor_Standalone>" "$<TARGET_FILE:velunor_close_main_window>"
             "${CMAKE_BINARY_DIR}/windows-standalone.png")
-    # The longest test: started first, it runs beside the others.
-    set_tests_properties(WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed PROPERTIES TIMEOUT 180 COST 1000)
+    # One of the longest tests: started first, it runs beside the others.
+    set_tests_properties(WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed PROPERTIES
+        FIXTURES_REQUIRED wine COST 1000 TIMEOUT 180)
 endif()

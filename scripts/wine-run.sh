@@ -33,4 +33,13 @@ if [ "${1:-}" = --init ]; then
     exec "$0" "$WINEPREFIX" --shutdown
 fi
 
-exec wine "$@"
+# The first Windows program of a Wine session starts Wine's background processes (services,
+# devices, desktop), and they inherit its stderr. Under ctest that is the test's output pipe,
+# and ctest would wait for it to close, so for as long as the session lasts. Give the program
+# a file for stderr instead and pass its text on once the program has ended.
+errors="$(mktemp)"
+status=0
+wine "$@" 2>"$errors" || status=$?
+cat "$errors" >&2
+rm -f "$errors"
+exit "$status"
