@@ -17,6 +17,12 @@ for arg in "$@"; do
     esac
 done
 
+top="$(cd "$(dirname "$0")/.." && pwd)"
+# The embedded fonts come from npm; Debian's own npm serves where the machine has none.
+if [ -f "$top/package-lock.json" ] && ! command -v npm >/dev/null; then
+    packages+=(npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,7 +36,6 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-top="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -f "$top/package-lock.json" ]; then
     command -v npm >/dev/null || { echo "npm is needed for the embedded fonts" >&2; exit 1; }
     if [ ! -d "$top/node_modules" ] || [ "$top/package-lock.json" -nt "$top/node_modules/.package-lock.json" ]; then

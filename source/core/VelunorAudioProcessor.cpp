@@ -1,5 +1,7 @@
 #include "core/VelunorAudioProcessor.h"
 
+#include "core/StateDocument.h"
+
 #include <cmath>
 
 namespace velunor
@@ -27,24 +29,6 @@ namespace
         const auto i = (int) rawIndex;
         divisionIndex = juce::jlimit (0, 5, i / 3);
         divisionModifier = juce::jlimit (0, 2, i - 3 * (i / 3));
-    }
-
-    // A state document from outside may carry values that are not numbers, which JUCE would
-    // hand to the parameters as NaN or infinity; such a parameter keeps its current value.
-    void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
-    {
-        static const juce::Identifier idId { "id" }, valueId { "value" };
-
-        for (auto child : tree)
-        {
-            if (! child.hasProperty (valueId) || std::isfinite ((double) child.getProperty (valueId)))
-                continue;
-
-            if (auto* parameter = state.getParameter (child.getProperty (idId).toString()))
-                child.setProperty (valueId, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
-            else
-                child.removeProperty (valueId, nullptr);
-        }
     }
 } // namespace
 
@@ -104,6 +88,7 @@ VelunorAudioProcessor::VelunorAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      presetManager (apvts),
       raw (apvts),
       stageOrderTracker (apvts.state)
 {
@@ -367,14 +352,8 @@ void VelunorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelunorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-
-    auto newState = juce::ValueTree::fromXml (*xml);
-    replaceNonFiniteParameterValues (newState, apvts);
-    apvts.replaceState (newState);
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        replaceStateFromXml (apvts, *xml);
 }
 
 void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

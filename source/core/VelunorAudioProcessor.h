@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParameterLayout.h"
+#include "core/PresetManager.h"
 #include "core/StageOrderTracker.h"
 #include "dsp/DelayStage.h"
 #include "dsp/ReverbTank.h"
@@ -52,6 +53,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     float getInputPeakLevel() const noexcept { return inputPeakLevel.load(); }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
 
     StageOrder getStageOrder() const noexcept;
     void setStageOrder (const StageOrder& order);
@@ -59,6 +61,8 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
+    PresetManager presetManager;
+
     friend struct test::ProcessorTestAccess;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
