@@ -2,7 +2,7 @@
 
 #include "core/ParameterLayout.h"
 #include "core/PresetManager.h"
-#include "support/MouseEvents.h"
+#include "support/UiTestSupport.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -230,11 +230,12 @@ TEST_F (PresetBarFixture, ARightClickNeverOpensTheListAndOffersOnlyUserPresetsFo
     auto bar = std::make_unique<PresetBar> (manager());
     auto& combo = Access::combo (*bar);
     combo.setSize (177, 30);
+    const test::MouseGesture rightClick { combo, { 20.0f, 15.0f }, juce::ModifierKeys::rightButtonModifier };
 
     // Factory preset selected: the bar's own right-click handling opens nothing.
     combo.setSelectedId (1, juce::dontSendNotification);
     EXPECT_FALSE (Access::deletable (*bar).has_value());
-    combo.mouseDown (test::makeMouseEvent (combo, { 20.0f, 15.0f }, juce::ModifierKeys::rightButtonModifier));
+    rightClick.press();
     EXPECT_FALSE (Access::hasDialog (*bar));
     EXPECT_FALSE (combo.isPopupActive());
 
@@ -247,12 +248,12 @@ TEST_F (PresetBarFixture, ARightClickNeverOpensTheListAndOffersOnlyUserPresetsFo
 
     int rightClicks = 0;
     combo.onRightClick = [&] { ++rightClicks; };
-    combo.mouseDown (test::makeMouseEvent (combo, { 20.0f, 15.0f }, juce::ModifierKeys::rightButtonModifier));
+    rightClick.press();
     EXPECT_EQ (rightClicks, 1);
     EXPECT_FALSE (combo.isPopupActive());
 
     // A left click opens the list (JUCE shows it from the message loop; the bar is gone before that).
-    combo.mouseDown (test::makeMouseEvent (combo, { 20.0f, 15.0f }));
+    test::MouseGesture { combo, { 20.0f, 15.0f } }.press();
     EXPECT_EQ (rightClicks, 1);
     EXPECT_TRUE (combo.isPopupActive());
     bar.reset();
