@@ -101,7 +101,11 @@ public:
         return XvfbSession::click (closeButton) && program.waitForProcessToFinish (20000);
     }
 
-    bool isRunning() const { return program.isRunning(); }
+    // Why the editor did not show, when the program ended instead.
+    juce::String describeEnd() const
+    {
+        return program.isRunning() ? juce::String() : "; the program ended with code " + juce::String (program.getExitCode());
+    }
 
 private:
     XvfbSession& xvfb;
@@ -141,7 +145,7 @@ TEST (StandaloneProgram, KeepsAStageDraggedAndAKnobTurnedByMouseAcrossARestart)
     {
         Standalone program (xvfb);
         const auto editor = program.start ("standalone-first-start");
-        ASSERT_TRUE (editor.has_value()) << "the editor did not appear on the screen";
+        ASSERT_TRUE (editor.has_value()) << "the editor did not appear on the screen" << program.describeEnd();
 
         ASSERT_TRUE (XvfbSession::drag (*editor + firstCar, *editor + pastSecondSlot));
         ASSERT_TRUE (XvfbSession::drag (*editor + delayMixDial, *editor + delayMixDial - juce::Point<int> (0, 40)));
@@ -163,7 +167,7 @@ TEST (StandaloneProgram, KeepsAStageDraggedAndAKnobTurnedByMouseAcrossARestart)
     {
         Standalone program (xvfb);
         const auto editor = program.start ("standalone-restarted");
-        ASSERT_TRUE (editor.has_value()) << "the editor did not appear after the restart";
+        ASSERT_TRUE (editor.has_value()) << "the editor did not appear after the restart" << program.describeEnd();
 
         const auto screen = xvfb.takeScreenshot ("standalone-restarted");
         EXPECT_LT (meanDifference (screen, *editor, changedScreen, changedOrigin, delayMixKnob), 0.002f)

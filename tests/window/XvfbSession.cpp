@@ -1,5 +1,6 @@
 #include "window/XvfbSession.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
