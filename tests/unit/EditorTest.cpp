@@ -30,7 +30,7 @@ enum class Kind
     combo
 };
 
-struct ControlSpec
+struct ExpectedControl
 {
     Kind kind;
     const char* id;
@@ -39,7 +39,7 @@ struct ControlSpec
 };
 
 // The controls in the order the editor stacks them, with their captions and places.
-const ControlSpec controlTable[] = {
+const ExpectedControl controlTable[] = {
     { Kind::toggle, "gateEnabled", "", { 257, 103, 31, 20 } },
     { Kind::toggle, "gateSync", "Sync", { 29, 150, 63, 22 } },
     { Kind::toggle, "gateAutoPan", "Auto-Pan", { 29, 367, 91, 22 } },
@@ -179,28 +179,28 @@ TEST_F (EditorTest, StacksDisplayPresetsChainViewBypassThenTheControlsAtTheirPla
 
     for (int row = 0; row < (int) std::size (controlTable); ++row)
     {
-        const auto& spec = controlTable[row];
+        const auto& expected = controlTable[row];
         auto& c = control (row);
-        EXPECT_TRUE (c.isVisible()) << spec.id;
-        EXPECT_EQ (c.getBounds(), spec.bounds) << spec.id;
-        const auto caption = juce::String (spec.caption).toUpperCase();
+        EXPECT_TRUE (c.isVisible()) << expected.id;
+        EXPECT_EQ (c.getBounds(), expected.bounds) << expected.id;
+        const auto caption = juce::String (expected.caption).toUpperCase();
 
-        switch (spec.kind)
+        switch (expected.kind)
         {
             case Kind::knob:
-                ASSERT_NE (dynamic_cast<ParameterKnob*> (&c), nullptr) << spec.id;
-                EXPECT_EQ (childOfType<juce::Label> (c, 0).getText(), caption) << spec.id;
+                ASSERT_NE (dynamic_cast<ParameterKnob*> (&c), nullptr) << expected.id;
+                EXPECT_EQ (childOfType<juce::Label> (c, 0).getText(), caption) << expected.id;
                 ++knobs;
                 break;
             case Kind::toggle:
-                ASSERT_NE (dynamic_cast<ParameterToggle*> (&c), nullptr) << spec.id;
-                EXPECT_EQ (childOfType<juce::Label> (c).getText(), caption) << spec.id;
-                EXPECT_EQ (childOfType<juce::ToggleButton> (c).getTitle(), spec.caption) << spec.id;
+                ASSERT_NE (dynamic_cast<ParameterToggle*> (&c), nullptr) << expected.id;
+                EXPECT_EQ (childOfType<juce::Label> (c).getText(), caption) << expected.id;
+                EXPECT_EQ (childOfType<juce::ToggleButton> (c).getTitle(), expected.caption) << expected.id;
                 ++toggles;
                 break;
             case Kind::combo:
-                ASSERT_NE (dynamic_cast<ParameterCombo*> (&c), nullptr) << spec.id;
-                EXPECT_THROW (childOfType<juce::Label> (c), std::runtime_error) << spec.id << ": no caption";
+                ASSERT_NE (dynamic_cast<ParameterCombo*> (&c), nullptr) << expected.id;
+                EXPECT_THROW (childOfType<juce::Label> (c), std::runtime_error) << expected.id << ": no caption";
                 ++combos;
                 break;
         }
@@ -417,7 +417,7 @@ TEST_F (EditorTest, EveryTextFitsWithoutBeingShortened)
 //==============================================================================
 // The picture
 
-struct TextSpec
+struct PaintedText
 {
     const char* what;
     juce::Rectangle<int> area;
@@ -425,7 +425,7 @@ struct TextSpec
 };
 
 // Texts the editor paints itself, each in its box and colour.
-const TextSpec paintedTexts[] = {
+const PaintedText paintedTexts[] = {
     { "maker", { 48, 26, 230, 20 }, juce::Colour (0xffa8afbb) },
     { "version", { 960, 28, 76, 18 }, juce::Colour (0xff727b89) },
     { "RM badge", { 29, 102, 25, 20 }, palette::cyan },
@@ -565,9 +565,9 @@ TEST_F (EditorPicture, WithEveryStageOnFullShimmerAndAUserPreset)
     // Every knob somewhere else, each between two ticks so the count of lit ticks is unambiguous.
     int k = 0;
 
-    for (const auto& spec : controlTable)
-        if (spec.kind == Kind::knob)
-            if (auto* p = fixture.processor.apvts.getParameter (spec.id))
+    for (const auto& expected : controlTable)
+        if (expected.kind == Kind::knob)
+            if (auto* p = fixture.processor.apvts.getParameter (expected.id))
                 p->setValueNotifyingHost (((float) ((7 * k++ + 3) % 20) + 0.5f) / 20.0f);
 
     fixture.set (paramIds::shimmerAmount, 100.0f);
