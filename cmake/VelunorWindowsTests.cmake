@@ -11,7 +11,11 @@ add_test(NAME WindowsDeliverables.LayoutExportsAndImports
 # Left out of the Windows run: the shimmer engine's ten-minute soak. Its code is the same on
 # every platform and the native and sanitizer runs keep it, while under MinGW-w64 it takes about
 # four times as long (its sin, cos, exp and pow are x87 code, 6-13 times slower than glibc's).
-set(velunorUnitTestFilter TEST_FILTER "-ShimmerEngineSoak.*")
+# Also left out: the two editor tests that need user presets. They keep away from the real
+# user's presets by moving HOME, and Windows' home folder is the user profile, which no
+# environment variable moves (the preset tests are left out for the same reason).
+set(velunorUnitTestFilter TEST_FILTER
+    "-ShimmerEngineSoak.*:EditorTest.OpeningAndClosingFiftyTimesLeavesTheSettingsAsTheyWere:EditorPicture.WithEveryStageOnFullShimmerAndAUserPreset")
 
 if(VELUNOR_WINE_PREFIX)
     # Every test under Wine shares one Wine server; ending it after the last of them keeps Wine's
