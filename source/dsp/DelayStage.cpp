@@ -1,6 +1,7 @@
 #include "dsp/DelayStage.h"
 
 #include "dsp/DspFunctions.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -93,9 +94,9 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
         {
             // Wow swings the time by up to 0.4 %, flutter by up to 0.1 %; the right channel's
             // flutter runs a quarter cycle behind.
-            const auto wow = std::sin (twoPi * wowPhase) * 0.004 * tL;
-            const auto flutterL = std::sin (twoPi * flutterPhase) * 0.001 * tL;
-            const auto flutterR = std::sin (twoPi * (flutterPhase + 0.25)) * 0.001 * tL;
+            const auto wow = sine (twoPi * wowPhase) * 0.004 * tL;
+            const auto flutterL = sine (twoPi * flutterPhase) * 0.001 * tL;
+            const auto flutterR = sine (twoPi * (flutterPhase + 0.25)) * 0.001 * tL;
             tL = juce::jlimit (0.0005, 7.98, tL + (wow + flutterL) * wowFlutter);
             tR = juce::jlimit (0.0005, 7.98, tR + (wow + flutterR) * wowFlutter);
         }
@@ -116,8 +117,8 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
 
         if (tape)
         {
-            fbL = std::tanh (drive * fbL) / drive;
-            fbR = std::tanh (drive * fbR) / drive;
+            fbL = fastTanh (drive * fbL) / drive;
+            fbR = fastTanh (drive * fbR) / drive;
         }
 
         const auto inL = left[i];

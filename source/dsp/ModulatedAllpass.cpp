@@ -1,5 +1,7 @@
 #include "dsp/ModulatedAllpass.h"
 
+#include "dsp/FastMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -8,7 +10,7 @@ namespace velunor
 {
 float ModulatedAllpass::processSample (float x)
 {
-    const auto s = (float) std::sin (lfoPhase);
+    const auto s = (float) sine (lfoPhase);
     lfoPhase += lfoIncrement;
 
     // Subtracted once only: a set-up phase beyond one cycle is used once and then falls into range.

@@ -1,5 +1,7 @@
 #include "dsp/PitchShiftVoice.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 
 namespace velunor
@@ -11,7 +13,7 @@ float PitchShiftVoice::processSample (float x, double ratio)
     // Written before the reads: a head at delay h hears the input h - 1 samples late.
     line.write (x);
 
-    const auto s = (float) std::sin (lfoPhase);
+    const auto s = (float) sine (lfoPhase);
     lfoPhase += lfoIncrement;
 
     if (lfoPhase >= twoPi)
@@ -45,7 +47,7 @@ float PitchShiftVoice::processSample (float x, double ratio)
         head = h;
 
         // Silent at both ends of the window, where the head jumps.
-        const auto grain = std::sin ((float) (h / span) * 3.1415927f);
+        const auto grain = halfCycleSine ((float) (h / span));
         sum += line.read ((float) h) * grain;
     }
 

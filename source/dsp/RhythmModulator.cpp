@@ -1,6 +1,7 @@
 #include "dsp/RhythmModulator.h"
 
 #include "dsp/DspFunctions.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@ namespace velunor
 {
 float raisedCosine (float x) noexcept
 {
-    return (1.0f - std::cos (6.2831855f * x)) / 2.0f;
+    return (1.0f - (float) cosine (6.2831855f * x)) / 2.0f;
 }
 
 void RhythmModulator::prepare (double newSampleRate)
@@ -124,8 +125,8 @@ void RhythmModulator::process (juce::AudioBuffer<float>& buffer, double bpm)
             const auto target = (cycleCount % 2 != 0) ? settings.autoPanAmount : -settings.autoPanAmount;
             panPosition = target * (1.0f - smoothingCoeff) + smoothingCoeff * panPosition;
             const auto angle = (panPosition * 0.5f + 0.5f) * 1.5707964f;
-            leftGain = std::cos (angle) * 1.4142135f;
-            rightGain = std::sin (angle) * 1.4142135f;
+            leftGain = (float) cosine (angle) * 1.4142135f;
+            rightGain = (float) sine (angle) * 1.4142135f;
         }
         else
         {

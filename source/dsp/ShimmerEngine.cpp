@@ -1,6 +1,7 @@
 #include "dsp/ShimmerEngine.h"
 
 #include "dsp/DspFunctions.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,7 @@ namespace
     // One step of a sine oscillator whose phase wraps once it reaches a full cycle.
     float nextSine (double& phase, double increment)
     {
-        const auto s = (float) std::sin (phase);
+        const auto s = (float) sine (phase);
         phase += increment;
 
         if (phase >= twoPi)
@@ -93,7 +94,7 @@ namespace
         const auto lowR = lowpassR.processSample (right);
         const auto e = envelope.processSample (0.5f * (std::abs (lowL) + std::abs (lowR)));
         const auto cut = std::min (std::max (e - 0.02f, 0.0f) * 200.0f, 48.0f);
-        return cut > 0.0f ? std::pow (10.0f, -cut / 20.0f) : 1.0f;
+        return cut > 0.0f ? fastDecibelsToGain (-cut) : 1.0f;
     }
 } // namespace
 
@@ -530,8 +531,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
 
         // Equal power; a louder input leans towards the direct signal.
         const auto angle = (1.0f - 0.3f * levelTracking * level) * blendBase * 1.5707964f;
-        const auto direct = std::cos (angle);
-        const auto blended = std::sin (angle);
+        const auto direct = (float) cosine (angle);
+        const auto blended = (float) sine (angle);
         const auto mixL = direct * wL + blended * bL;
         const auto mixR = direct * wR + blended * bR;
 
@@ -558,8 +559,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         const auto ge = glowEnvelope.processSample (p);
         glow = ge * ge * (3.0f - 2.0f * ge);
 
-        feedbackL = 1.3f * std::tanh (0.7f * oL) * N;
-        feedbackR = 1.3f * std::tanh (0.7f * oR) * N;
+        feedbackL = 1.3f * fastTanh (0.7f * oL) * N;
+        feedbackR = 1.3f * fastTanh (0.7f * oR) * N;
 
         auto outL = outputGain * oL;
         auto outR = outputGain * oR;
@@ -577,8 +578,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
             const auto loL = airSplitLowpassL.processSample (iL);
             const auto loR = airSplitLowpassR.processSample (iR);
 
-            const auto lift = glow > 0.0f ? std::pow (10.0f, 2.0f * glow / 20.0f) : 1.0f;
-            const auto drop = glow > 0.0f ? std::pow (10.0f, -2.0f * glow / 20.0f) : 1.0f;
+            const auto lift = glow > 0.0f ? fastDecibelsToGain (2.0f * glow) : 1.0f;
+            const auto drop = glow > 0.0f ? fastDecibelsToGain (-2.0f * glow) : 1.0f;
             iL = (iL - loL) * lift + loL * drop;
             iR = (iR - loR) * lift + loR * drop;
 
@@ -617,8 +618,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
             for (auto& eq : airEqR)
                 qR = eq.processSample (qR);
 
-            airFeedbackL = 1.3f * std::tanh (0.7f * qL);
-            airFeedbackR = 1.3f * std::tanh (0.7f * qR);
+            airFeedbackL = 1.3f * fastTanh (0.7f * qL);
+            airFeedbackR = 1.3f * fastTanh (0.7f * qR);
 
             outL += airL * 12.0f * glow * air * N;
             outR += airR * 12.0f * glow * air * N;

@@ -1,5 +1,6 @@
 #include "dsp/TankChannel.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/StereoTank.h"
 
 #include <juce_core/juce_core.h>
@@ -56,7 +57,7 @@ float TankChannel::processSample (const StereoTank& tank, float input, float pre
 
     const auto d0 = (tank.sizeScale * tank.baseDelayMs[0] + offsetMs[0]) * 0.001f * rate;
     const auto d2 = (tank.sizeScale * tank.baseDelayMs[2] + offsetMs[2]) * 0.001f * rate;
-    const auto d1 = std::max ((float) std::sin (lfoPhase) * tank.lfoDepth
+    const auto d1 = std::max ((float) sine (lfoPhase) * tank.lfoDepth
                                   + (tank.sizeScale * tank.baseDelayMs[1] + offsetMs[1]) * 0.001f * rate,
                               1.0f);
 
@@ -73,9 +74,9 @@ float TankChannel::processSample (const StereoTank& tank, float input, float pre
     const auto cross = tank.crossFeed * (r0 + r1 + r2);
 
     // The last line hears no input, only its own feedback and the cross-feed.
-    const float fed[3] = { std::tanh (tank.decayGains[0] * r0 + half + cross),
-                           std::tanh (tank.decayGains[1] * r1 + half + cross),
-                           std::tanh (tank.decayGains[2] * r2 + cross) };
+    const float fed[3] = { fastTanh (tank.decayGains[0] * r0 + half + cross),
+                           fastTanh (tank.decayGains[1] * r1 + half + cross),
+                           fastTanh (tank.decayGains[2] * r2 + cross) };
 
     // All three were read above, so each delay is exactly its length.
     for (size_t j = 0; j < 3; ++j)

@@ -1,9 +1,11 @@
+#include "dsp/VectorPath.h"
 #include "support/StageCases.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 // Golden renders: fixed inputs through each stage alone and through the whole processor, stored
@@ -217,6 +219,17 @@ TEST_P (GoldenRender, MatchesTheStoredRenderSampleBySample)
         auto input = makeSignal (signal);
         const auto output = render (GetParam(), input);
         const auto file = goldenFile (GetParam(), signal);
+
+        // The baseline versions of the vectorised loops give the very same samples.
+        vectorPath::allowWide (false);
+        const auto baseline = render (GetParam(), input);
+        vectorPath::allowWide (true);
+
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            EXPECT_EQ (std::memcmp (output.getReadPointer (ch), baseline.getReadPointer (ch),
+                                    sizeof (float) * (size_t) output.getNumSamples()),
+                       0)
+                << "the vector paths differ on channel " << ch;
 
         if (regenerating())
         {

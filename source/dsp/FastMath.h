@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Inline replacements for the library's sin, tanh and exp in the per-sample loops. They are
+// written without calls and without branches, so that a loop over lines, heads or voices can
+// be vectorised, and each is accurate enough that its result, rounded to float where the
+// callers round it, is what the library function gives (FastMathTest bounds every one).
+
+namespace velunor
+{
+// sin x for |x| < 2^31 x 2 pi, within about 1e-15 of the exact value: rounded to float it is the
+// correctly rounded sine nearly always. Whole turns are taken off, and with u = x - pi in
+// [-pi, pi), sin x = -sin u = -sign(u) cos(|u| - pi/2): one even polynomial of degree 16 (a
+// Chebyshev fit of cos on [-pi/2, pi/2]). Its choices pick constants or results, never whether
+// to compute, so a loop of sines can be vectorised.
+inline double sine (double x) noexcept
+{
+    constexpr double pi = 3.141592653589793;
+    constexpr double halfPi = 1.5707963267948966;
+    constexpr double twoPi = 6.283185307179586;
+    constexpr double turnsPerRadian = 0.15915494309189535;
+
+    x -= twoPi * (double) (int) (x * turnsPerRadian);
+    x += x < 0.0 ? twoPi : 0.0; // [0, 2 pi)
+    const auto u = x - pi;
+    const auto w = (u < 0.0 ? -u : u) - halfPi;
+
+    const auto z = w * w;
+    auto p = 4.6089770030017970304e-14;
+    p = p * z - 1.1462901901757274785e-11;
+    p = p * z + 2.0876561839933163279e-9;
+    p = p * z - 2.7557316391025750805e-7;
+    p = p * z + 0.000024801587277414924404;
+    p = p * z - 0.0013888888888772989911;
+    p = p * z + 0.04166666666666388234;
+    p = p * z - 0.49999999999999974243;
+    p = p * z + 0.99999999999999999608;
+    return u < 0.0 ? p : -p;
+}
+
+// cos x, as the sine a quarter cycle on.
+inline double cosine (double x) noexcept
+{
+    return sine (x + 1.5707963267948966);
+}
+
+// sin(pi u) for 0 <= u <= 1, within 3e-7: the half cycle of a grain window. Written as cos(pi w)
+// with w = u - 1/2, an even polynomial of degree 10 in w.
+inline float halfCycleSine (float u) noexcept
+{
+    const auto w = u - 0.5f;
+    const auto z = w * w;
+    auto p = -0.024395932097550444f;
+    p = p * z + 0.23493706859508651f;
+    p = p * z - 1.3352119493905503f;
+    p = p * z + 4.0587091547631343f;
+    p = p * z - 4.9348021369289456f;
+    p = p * z + 0.99999999977915403f;
+    return p;
+}
+
+// e^x within 2 ulp for -87 <= x <= 88; inputs beyond are taken at those ends. x = n ln 2 + r
+// with |r| <= ln 2 / 2 (ln 2 split in two so that n ln 2 is exact), e^r by a degree 6 fit, and
+// 2^n put straight into the exponent bits.
+inline float fastExp (float x) noexcept
+{
+    x = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
+    const auto t = x * 1.44269504f;
+    const auto n = (int) (t + (t < 0.0f ? -0.5f : 0.5f));
+    const auto nf = (float) n;
+    const auto r = (x - nf * 0.693145751953125f) - nf * 1.428606765330187e-6f;
+
+    auto p = 0.0013941108433972675f;
+    p = p * r + 0.0083751263981533357f;
+    p = p * r + 0.041666352896775157f;
+    p = p * r + 0.16666415514653275f;
+    p = p * r + 0.50000000471177577f;
+    p = p * r + 1.0000000377162138f;
+    p = p * r + 1.0f;
+
+    const auto bits = (std::uint32_t) (n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return p * scale;
+}
+
+// 10^(dB / 20).
+inline float fastDecibelsToGain (float dB) noexcept
+{
+    return fastExp (dB * 0.115129255f);
+}
+
+// tanh x within 2 ulp of the float result: x + x^3 P(x^2) below 0.625 (a degree 5 fit), and
+// 1 - 2 / (e^2|x| + 1) with the sign of x above; beyond 10 the float tanh is exactly +-1.
+inline float fastTanh (float x) noexcept
+{
+    const auto a = x < 0.0f ? -x : x;
+    const auto z = x * x;
+    auto p = 0.0022927448161781423f;
+    p = p * z - 0.008343945515839152f;
+    p = p * z + 0.02176891865102821f;
+    p = p * z - 0.053959259577204543f;
+    p = p * z + 0.13333303556915742f;
+    p = p * z - 0.33333333172140362f;
+    const auto small = x + x * z * p;
+
+    const auto e = fastExp (2.0f * (a < 10.0f ? a : 10.0f));
+    const auto large = 1.0f - 2.0f / (e + 1.0f);
+
+    return a < 0.625f ? small : (x < 0.0f ? -large : large);
+}
+} // namespace velunor
