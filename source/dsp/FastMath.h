@@ -47,13 +47,13 @@ inline double cosine (double x) noexcept
 }
 
 // sin(pi u) for 0 <= u <= 1, within 3e-7: the half cycle of a grain window. Written as cos(pi w)
-// with w = u - 1/2, an even polynomial of degree 10 in w.
-inline float halfCycleSine (float u) noexcept
+// with w = u - 1/2, an even polynomial of degree 10 in w. For a float or a vector of floats.
+template <typename Float>
+Float halfCycleSine (Float u) noexcept
 {
     const auto w = u - 0.5f;
     const auto z = w * w;
-    auto p = -0.024395932097550444f;
-    p = p * z + 0.23493706859508651f;
+    auto p = z * -0.024395932097550444f + 0.23493706859508651f;
     p = p * z - 1.3352119493905503f;
     p = p * z + 4.0587091547631343f;
     p = p * z - 4.9348021369289456f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VectorTypes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace velunor
@@ -13,6 +15,15 @@ public:
     juce::AudioBuffer<float> buffer;
     int writeIndex = 0;
 
+    // The ring's storage and length as prepare left them, so that a read or write in a sample
+    // loop costs no look-up through the buffer. A copy points at its own storage.
+    float* samples = nullptr;
+    int size = 0;
+
+    FractionalDelayLine() = default;
+    FractionalDelayLine (const FractionalDelayLine& other);
+    FractionalDelayLine& operator= (const FractionalDelayLine& other);
+
     // Sizes the ring for maxSeconds plus four spare samples and zeroes it; storage that is already
     // large enough is reused.
     void prepare (double newSampleRate, float maxSeconds);
@@ -20,9 +31,10 @@ public:
     // Negative delays read the oldest slot; delays beyond the ring read size - 2 samples back.
     float read (float delaySamples) const noexcept
     {
+        jassert (size > 0);
         int older, newer;
         float fraction;
-        locate (delaySamples, buffer.getNumSamples(), writeIndex, older, newer, fraction);
+        locate (delaySamples, size, writeIndex, older, newer, fraction);
         return interpolate (older, newer, fraction);
     }
 
@@ -46,20 +58,37 @@ public:
         newer = older + 1 < size ? older + 1 : 0;
     }
 
+    // locate() for four reads at once.
+    static void locate (Floats4 delaySamples, int size, int writeIndex, Ints4& older, Ints4& newer, Floats4& fraction) noexcept
+    {
+        const Floats4 zero {};
+        const auto limit = zero + (float) (size - 2);
+        const auto d = delaySamples > zero ? (limit < delaySamples ? limit : delaySamples) : zero;
+
+        const auto whole = toInts (d);
+        const auto back = whole - (d > toFloats (whole)); // a comparison gives -1 where it holds
+        fraction = toFloats (back) - d;
+
+        older = writeIndex - back;
+        older += (older < 0) & size;
+        const auto next = older + 1;
+        newer = (next < size) & next;
+    }
+
     float interpolate (int older, int newer, float fraction) const noexcept
     {
-        const auto* samples = buffer.getReadPointer (0);
         return samples[older] + fraction * (samples[newer] - samples[older]);
     }
 
     void write (float sample) noexcept
     {
-        buffer.getWritePointer (0)[writeIndex] = sample;
-
-        if (++writeIndex >= buffer.getNumSamples())
-            writeIndex = 0;
+        samples[writeIndex] = sample;
+        writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
     }
 
     void clear() noexcept;
+
+private:
+    void pointAtBuffer() noexcept;
 };
 } // namespace velunor

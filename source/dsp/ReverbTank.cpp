@@ -188,7 +188,7 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
 
     // The lines are prepared alike and written together, so they share one size and write
     // index and their reads are located in one more vector loop.
-    const auto size = lines[0].buffer.getNumSamples();
+    const auto size = lines[0].size;
     const auto writeIndex = lines[0].writeIndex;
     std::array<int, numLines> older, newer;
     std::array<float, numLines> fraction;
@@ -234,8 +234,8 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
     std::array<float, numEarlyTaps> earlyFraction;
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
-        FractionalDelayLine::locate (earlyDelay[k], earlyLine.buffer.getNumSamples(), earlyLine.writeIndex, earlyOlder[k],
-                                     earlyNewer[k], earlyFraction[k]);
+        FractionalDelayLine::locate (earlyDelay[k], earlyLine.size, earlyLine.writeIndex, earlyOlder[k], earlyNewer[k],
+                                     earlyFraction[k]);
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {

@@ -1,3 +1,5 @@
+#include "dsp/VectorPath.h"
+
 #include "dsp/ShimmerEngine.h"
 
 #include "dsp/DspFunctions.h"
@@ -65,9 +67,9 @@ namespace
     }
 
     // One step of a sine oscillator whose phase wraps once it reaches a full cycle.
-    float nextSine (double& phase, double increment)
+    VELUNOR_ALWAYS_INLINE float nextSine (double& phase, double increment, RotatingSine& rotation)
     {
-        const auto s = (float) sine (phase);
+        const auto s = (float) rotation.next (phase, increment);
         phase += increment;
 
         if (phase >= twoPi)
@@ -86,8 +88,14 @@ namespace
         allpass.lfoIncrement = radiansPerSample (rateHz, sampleRate);
     }
 
+    // One stage of the octave-up cascade: an octave minus and plus 7 cents.
+    VELUNOR_ALWAYS_INLINE float pair (std::array<PitchShiftVoice, 2>& voices, float x)
+    {
+        return 0.5f * (voices[0].processSample (x, cascadeRatio[0]) + voices[1].processSample (x, cascadeRatio[1]));
+    }
+
     // Pulls down a low end that has built up for seconds, by at most 48 dB.
-    float lowBandLimiterGain (OnePoleLowpass& lowpassL, OnePoleLowpass& lowpassR, EnvelopeFollower& envelope,
+    VELUNOR_ALWAYS_INLINE float lowBandLimiterGain (OnePoleLowpass& lowpassL, OnePoleLowpass& lowpassR, EnvelopeFollower& envelope,
                               float left, float right)
     {
         const auto lowL = lowpassL.processSample (left);
@@ -328,7 +336,28 @@ void ShimmerEngine::resetAllHeads()
             voice.resetHeads();
 }
 
+#if VELUNOR_HAS_WIDE_PATH
+namespace
+{
+    VELUNOR_WIDE_TARGET void processWide (ShimmerEngine& engine, const juce::AudioBuffer<float>& input,
+                                          juce::AudioBuffer<float>& output)
+    {
+        engine.processBody (input, output);
+    }
+} // namespace
+#endif
+
 void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+#if VELUNOR_HAS_WIDE_PATH
+    if (vectorPath::wide())
+        return processWide (*this, input, output);
+#endif
+
+    processBody (input, output);
+}
+
+VELUNOR_ALWAYS_INLINE void ShimmerEngine::processBody (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
 {
     if (! settings.enabled)
     {
@@ -446,7 +475,7 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         }
 
         const auto smoothSend = sendSmoother.processSample (send);
-        const auto wobble = nextSine (sendLfoPhase, sendLfoIncrement);
+        const auto wobble = nextSine (sendLfoPhase, sendLfoIncrement, sendLfo);
         const auto d = juce::jlimit (0.0f, 0.82f, (1.0f + 0.18f * wobble) * smoothSend);
 
         // Attacks are ducked while the slow follower catches up with the fast one.
@@ -490,10 +519,6 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         }
 
         // The octave-up cascade climbs above the up voices and always runs.
-        auto pair = [] (std::array<PitchShiftVoice, 2>& voices, float x)
-        {
-            return 0.5f * (voices[0].processSample (x, cascadeRatio[0]) + voices[1].processSample (x, cascadeRatio[1]));
-        };
 
         const auto c1L = pair (cascade1L, cascadeLowpass[0].processSample (upL));
         const auto c1R = pair (cascade1R, cascadeLowpass[1].processSample (upR));
@@ -509,8 +534,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         tapLineL.write (wL);
         tapLineR.write (wR);
 
-        const auto s1 = nextSine (tapLfoPhase1, tapLfoIncrement1);
-        const auto s2 = nextSine (tapLfoPhase2, tapLfoIncrement2);
+        const auto s1 = nextSine (tapLfoPhase1, tapLfoIncrement1, tapLfo1);
+        const auto s2 = nextSine (tapLfoPhase2, tapLfoIncrement2, tapLfo2);
         float accL = 0.0f, accR = 0.0f;
 
         for (size_t k = 0; k < 4; ++k)

@@ -16,13 +16,13 @@
     #pragma GCC optimize("no-trapping-math")
 #endif
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include "dsp/VectorTypes.h"
+
+#if defined(__x86_64__) || defined(__i386__)
     #define VELUNOR_HAS_WIDE_PATH 1
     #define VELUNOR_WIDE_TARGET __attribute__ ((target ("avx2")))
-    #define VELUNOR_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #else
     #define VELUNOR_HAS_WIDE_PATH 0
-    #define VELUNOR_ALWAYS_INLINE inline
 #endif
 
 namespace velunor::vectorPath
