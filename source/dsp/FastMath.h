@@ -46,12 +46,11 @@ inline double cosine (double x) noexcept
     return sine (x + 1.5707963267948966);
 }
 
-// sin(pi u) for 0 <= u <= 1, within 3e-7: the half cycle of a grain window. Written as cos(pi w)
-// with w = u - 1/2, an even polynomial of degree 10 in w. For a float or a vector of floats.
+// cos(pi w) for -1/2 <= w <= 1/2, within 3e-7 and exactly 1 at w = 0: an even polynomial of
+// degree 10 (a Chebyshev fit). For a float or a vector of floats.
 template <typename Float>
-Float halfCycleSine (Float u) noexcept
+Float cosineHalfTurns (Float w) noexcept
 {
-    const auto w = u - 0.5f;
     const auto z = w * w;
     auto p = z * -0.024395932097550444f + 0.23493706859508651f;
     p = p * z - 1.3352119493905503f;
@@ -59,6 +58,25 @@ Float halfCycleSine (Float u) noexcept
     p = p * z - 4.9348021369289456f;
     p = p * z + 0.99999999977915403f;
     return p;
+}
+
+// sin(pi u) for 0 <= u <= 1: the half cycle of a grain window.
+template <typename Float>
+Float halfCycleSine (Float u) noexcept
+{
+    return cosineHalfTurns (u - 0.5f);
+}
+
+// cos(2 pi x) for any float x of moderate size, within 3e-7; exactly 1 at whole turns and -1 at
+// half turns. The fraction of a turn is folded into [0, 1/4] with a sign, all exactly.
+inline float cosineTurns (float x) noexcept
+{
+    auto r = x - (float) (int) x;
+    r += r < 0.0f ? 1.0f : 0.0f;        // [0, 1)
+    const auto y = r > 0.5f ? 1.0f - r : r; // [0, 1/2], the same cosine
+    const auto flip = y > 0.25f;
+    const auto c = cosineHalfTurns (2.0f * (flip ? 0.5f - y : y));
+    return flip ? -c : c;
 }
 
 // e^x within 2 ulp for -87 <= x <= 88; inputs beyond are taken at those ends. x = n ln 2 + r

@@ -45,17 +45,30 @@ TEST (FastMath, SineMatchesTheLibraryToDoublePrecision)
         EXPECT_NEAR (sine (x), std::sin (x), 1.0e-14) << x;
 }
 
-TEST (FastMath, HalfCycleSineIsTheGrainWindowWithin3e7)
+// The float cosines shape gains (grain windows, the tremolo, the pan), where 3e-7 is far below
+// anything audible; the ends of a cycle are exact, so a closed gate stays closed.
+TEST (FastMath, FloatCosinesWithin3e7AndExactAtTheTurns)
 {
+    constexpr double pi = juce::MathConstants<double>::pi;
     double largest = 0.0;
 
     for (int i = 0; i <= 100000; ++i)
     {
         const auto u = (float) i / 100000.0f;
-        largest = std::max (largest, std::abs ((double) halfCycleSine (u) - std::sin (juce::MathConstants<double>::pi * (double) u)));
+        largest = std::max (largest, std::abs ((double) halfCycleSine (u) - std::sin (pi * (double) u)));
+        largest = std::max (largest, std::abs ((double) cosineHalfTurns (u - 0.5f) - std::cos (pi * (double) (u - 0.5f))));
+
+        const auto x = 6.0f * u - 3.0f;
+        largest = std::max (largest, std::abs ((double) cosineTurns (x) - std::cos (2.0 * pi * (double) x)));
     }
 
     EXPECT_LT (largest, 3.0e-7);
+
+    for (const auto x : { 0.0f, 1.0f, -2.0f })
+        EXPECT_EQ (cosineTurns (x), 1.0f) << x;
+
+    for (const auto x : { 0.5f, -0.5f, 1.5f })
+        EXPECT_EQ (cosineTurns (x), -1.0f) << x;
 }
 
 TEST (FastMath, ExpWithinTwoUlpsAndDecibelsWithinOnePartPerMillion)
