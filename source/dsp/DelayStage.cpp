@@ -85,18 +85,20 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // Both times follow the same target with the same coefficient, so they are one value.
         smoothedTimeL = glide * smoothedTimeL + (1.0 - glide) * target;
-        smoothedTimeR = glide * smoothedTimeR + (1.0 - glide) * target;
+        smoothedTimeR = smoothedTimeL;
 
         auto tL = smoothedTimeL, tR = smoothedTimeR;
 
         if (modulated)
         {
             // Wow swings the time by up to 0.4 %, flutter by up to 0.1 %; the right channel's
-            // flutter runs a quarter cycle behind.
-            const auto wow = sine (twoPi * wowPhase) * 0.004 * tL;
-            const auto flutterL = sine (twoPi * flutterPhase) * 0.001 * tL;
-            const auto flutterR = sine (twoPi * (flutterPhase + 0.25)) * 0.001 * tL;
+            // flutter runs a quarter cycle behind: sin(2 pi (phase + 1/4)) is the cosine.
+            double flutterCosine;
+            const auto wow = wowSine.next (wowPhase, wowIncrement, twoPi) * 0.004 * tL;
+            const auto flutterL = flutterSine.next (flutterPhase, flutterIncrement, twoPi, &flutterCosine) * 0.001 * tL;
+            const auto flutterR = flutterCosine * 0.001 * tL;
             tL = juce::jlimit (0.0005, 7.98, tL + (wow + flutterL) * wowFlutter);
             tR = juce::jlimit (0.0005, 7.98, tR + (wow + flutterR) * wowFlutter);
         }
@@ -117,8 +119,9 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
 
         if (tape)
         {
-            fbL = fastTanh (drive * fbL) / drive;
-            fbR = fastTanh (drive * fbR) / drive;
+            const auto saturated = fastTanh (Floats4 { drive * fbL, drive * fbR, 0.0f, 0.0f });
+            fbL = saturated[0] / drive;
+            fbR = saturated[1] / drive;
         }
 
         const auto inL = left[i];

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include "dsp/VectorTypes.h"
 
 // Inline replacements for the library's sin, tanh and exp in the per-sample loops. They are
 // written without calls and without branches, so that a loop over lines, heads or voices can
@@ -15,7 +14,7 @@ namespace velunor
 // [-pi, pi), sin x = -sin u = -sign(u) cos(|u| - pi/2): one even polynomial of degree 16 (a
 // Chebyshev fit of cos on [-pi/2, pi/2]). Its choices pick constants or results, never whether
 // to compute, so a loop of sines can be vectorised.
-inline double sine (double x) noexcept
+VELUNOR_ALWAYS_INLINE double sine (double x) noexcept
 {
     constexpr double pi = 3.141592653589793;
     constexpr double halfPi = 1.5707963267948966;
@@ -41,7 +40,7 @@ inline double sine (double x) noexcept
 }
 
 // cos x, as the sine a quarter cycle on.
-inline double cosine (double x) noexcept
+VELUNOR_ALWAYS_INLINE double cosine (double x) noexcept
 {
     return sine (x + 1.5707963267948966);
 }
@@ -49,7 +48,7 @@ inline double cosine (double x) noexcept
 // cos(pi w) for -1/2 <= w <= 1/2, within 3e-7 and exactly 1 at w = 0: an even polynomial of
 // degree 10 (a Chebyshev fit). For a float or a vector of floats.
 template <typename Float>
-Float cosineHalfTurns (Float w) noexcept
+VELUNOR_ALWAYS_INLINE Float cosineHalfTurns (Float w) noexcept
 {
     const auto z = w * w;
     auto p = z * -0.024395932097550444f + 0.23493706859508651f;
@@ -62,14 +61,14 @@ Float cosineHalfTurns (Float w) noexcept
 
 // sin(pi u) for 0 <= u <= 1: the half cycle of a grain window.
 template <typename Float>
-Float halfCycleSine (Float u) noexcept
+VELUNOR_ALWAYS_INLINE Float halfCycleSine (Float u) noexcept
 {
     return cosineHalfTurns (u - 0.5f);
 }
 
 // cos(2 pi x) for any float x of moderate size, within 3e-7; exactly 1 at whole turns and -1 at
 // half turns. The fraction of a turn is folded into [0, 1/4] with a sign, all exactly.
-inline float cosineTurns (float x) noexcept
+VELUNOR_ALWAYS_INLINE float cosineTurns (float x) noexcept
 {
     auto r = x - (float) (int) x;
     r += r < 0.0f ? 1.0f : 0.0f;        // [0, 1)
@@ -81,52 +80,52 @@ inline float cosineTurns (float x) noexcept
 
 // e^x within 2 ulp for -87 <= x <= 88; inputs beyond are taken at those ends. x = n ln 2 + r
 // with |r| <= ln 2 / 2 (ln 2 split in two so that n ln 2 is exact), e^r by a degree 6 fit, and
-// 2^n put straight into the exponent bits.
-inline float fastExp (float x) noexcept
+// 2^n put straight into the exponent bits. For a float or a vector of floats.
+template <typename Float>
+VELUNOR_ALWAYS_INLINE Float fastExp (Float x) noexcept
 {
-    x = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
+    const Float zero {};
+    x = select (x < zero - 87.0f, zero - 87.0f, select (x > zero + 88.0f, zero + 88.0f, x));
     const auto t = x * 1.44269504f;
-    const auto n = (int) (t + (t < 0.0f ? -0.5f : 0.5f));
-    const auto nf = (float) n;
+    const auto n = toInts (t + select (t < zero, zero - 0.5f, zero + 0.5f));
+    const auto nf = toFloats (n);
     const auto r = (x - nf * 0.693145751953125f) - nf * 1.428606765330187e-6f;
 
-    auto p = 0.0013941108433972675f;
-    p = p * r + 0.0083751263981533357f;
+    auto p = r * 0.0013941108433972675f + 0.0083751263981533357f;
     p = p * r + 0.041666352896775157f;
     p = p * r + 0.16666415514653275f;
     p = p * r + 0.50000000471177577f;
     p = p * r + 1.0000000377162138f;
     p = p * r + 1.0f;
 
-    const auto bits = (std::uint32_t) (n + 127) << 23;
-    float scale;
-    std::memcpy (&scale, &bits, sizeof (scale));
-    return p * scale;
+    return p * floatFromBits ((n + 127) << 23);
 }
 
 // 10^(dB / 20).
-inline float fastDecibelsToGain (float dB) noexcept
+VELUNOR_ALWAYS_INLINE float fastDecibelsToGain (float dB) noexcept
 {
     return fastExp (dB * 0.115129255f);
 }
 
 // tanh x within 2 ulp of the float result: x + x^3 P(x^2) below 0.625 (a degree 5 fit), and
-// 1 - 2 / (e^2|x| + 1) with the sign of x above; beyond 10 the float tanh is exactly +-1.
-inline float fastTanh (float x) noexcept
+// 1 - 2 / (e^2|x| + 1) with the sign of x above; beyond 10 the float tanh is exactly +-1. For
+// a float or a vector of floats.
+template <typename Float>
+VELUNOR_ALWAYS_INLINE Float fastTanh (Float x) noexcept
 {
-    const auto a = x < 0.0f ? -x : x;
+    const Float zero {};
+    const auto a = select (x < zero, -x, x);
     const auto z = x * x;
-    auto p = 0.0022927448161781423f;
-    p = p * z - 0.008343945515839152f;
+    auto p = z * 0.0022927448161781423f - 0.008343945515839152f;
     p = p * z + 0.02176891865102821f;
     p = p * z - 0.053959259577204543f;
     p = p * z + 0.13333303556915742f;
     p = p * z - 0.33333333172140362f;
     const auto small = x + x * z * p;
 
-    const auto e = fastExp (2.0f * (a < 10.0f ? a : 10.0f));
+    const auto e = fastExp (2.0f * select (a < zero + 10.0f, a, zero + 10.0f));
     const auto large = 1.0f - 2.0f / (e + 1.0f);
 
-    return a < 0.625f ? small : (x < 0.0f ? -large : large);
+    return select (a < zero + 0.625f, small, select (x < zero, -large, large));
 }
 } // namespace velunor

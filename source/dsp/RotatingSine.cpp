@@ -4,12 +4,12 @@
 
 namespace velunor
 {
-void RotatingSine::restart (double phase, double increment) noexcept
+void RotatingSine::restart (double phase, double increment, double radiansPerUnit) noexcept
 {
-    sinValue = sine (phase);
-    cosValue = cosine (phase);
-    stepSin = sine (increment);
-    stepCos = cosine (increment);
+    sinValue = sine (radiansPerUnit * phase);
+    cosValue = cosine (radiansPerUnit * phase);
+    stepSin = sine (radiansPerUnit * increment);
+    stepCos = cosine (radiansPerUnit * increment);
     stepIncrement = increment;
 }
 } // namespace velunor

@@ -12,21 +12,28 @@ namespace velunor
 class RotatingSine
 {
 public:
-    // sin(phase); the next call expects phase + increment.
-    double next (double phase, double increment) noexcept
+    // sin(phase x radiansPerUnit), for a phase in radians or, with radiansPerUnit 2 pi, in
+    // turns (an owner keeps to one unit); the next call expects phase + increment. The cosine of
+    // the same angle goes to *cosineOut when one is given.
+    double next (double phase, double increment, double radiansPerUnit = 1.0, double* cosineOut = nullptr) noexcept
     {
         if (phase != expectedPhase || increment != stepIncrement)
-            restart (phase, increment);
+            restart (phase, increment, radiansPerUnit);
 
         const auto s = sinValue;
-        sinValue = s * stepCos + cosValue * stepSin;
-        cosValue = cosValue * stepCos - s * stepSin;
+        const auto c = cosValue;
+
+        if (cosineOut != nullptr)
+            *cosineOut = c;
+
+        sinValue = s * stepCos + c * stepSin;
+        cosValue = c * stepCos - s * stepSin;
         expectedPhase = phase + increment;
         return s;
     }
 
 private:
-    void restart (double phase, double increment) noexcept;
+    void restart (double phase, double increment, double radiansPerUnit) noexcept;
 
     double expectedPhase = std::numeric_limits<double>::quiet_NaN();
     double stepIncrement = 0.0;

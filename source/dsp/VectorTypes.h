@@ -18,9 +18,19 @@ using Ints4 = int __attribute__ ((vector_size (16)));
 
 // Rounds to nearest, as a cast to float does. (A 32-byte vector goes by reference: passed by
 // value it would be passed differently with and without AVX.)
-inline Floats4 toFloats (const Doubles4& x) noexcept { return __builtin_convertvector (x, Floats4); }
-inline Floats4 toFloats (Ints4 x) noexcept { return __builtin_convertvector (x, Floats4); }
+VELUNOR_ALWAYS_INLINE Floats4 toFloats (const Doubles4& x) noexcept { return __builtin_convertvector (x, Floats4); }
+VELUNOR_ALWAYS_INLINE Floats4 toFloats (Ints4 x) noexcept { return __builtin_convertvector (x, Floats4); }
 
 // Truncates towards zero, as a cast to int does.
-inline Ints4 toInts (Floats4 x) noexcept { return __builtin_convertvector (x, Ints4); }
+VELUNOR_ALWAYS_INLINE Ints4 toInts (Floats4 x) noexcept { return __builtin_convertvector (x, Ints4); }
+
+// The same operations on plain values, so that one template serves a float and a vector.
+VELUNOR_ALWAYS_INLINE float toFloats (int x) noexcept { return (float) x; }
+VELUNOR_ALWAYS_INLINE int toInts (float x) noexcept { return (int) x; }
+VELUNOR_ALWAYS_INLINE float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
+VELUNOR_ALWAYS_INLINE Floats4 select (Ints4 condition, Floats4 a, Floats4 b) noexcept { return condition ? a : b; }
+
+// The float whose bits are the given integer.
+VELUNOR_ALWAYS_INLINE float floatFromBits (int bits) noexcept { return __builtin_bit_cast (float, bits); }
+VELUNOR_ALWAYS_INLINE Floats4 floatFromBits (Ints4 bits) noexcept { return (Floats4) bits; }
 } // namespace velunor
