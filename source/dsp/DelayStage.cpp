@@ -79,6 +79,7 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
     // A negative saturation (out of the parameter's range) could make the drive 0 and the
     // feedback NaN; it counts as none.
     const auto drive = 6.0f * std::max (settings.saturation, 0.0f) + 1.0f;
+    const auto inverseDrive = 1.0f / drive;
 
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
@@ -120,8 +121,8 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
         if (tape)
         {
             const auto saturated = fastTanh (Floats4 { drive * fbL, drive * fbR, 0.0f, 0.0f });
-            fbL = saturated[0] / drive;
-            fbR = saturated[1] / drive;
+            fbL = saturated[0] * inverseDrive;
+            fbR = saturated[1] * inverseDrive;
         }
 
         const auto inL = left[i];

@@ -107,25 +107,31 @@ VELUNOR_ALWAYS_INLINE float fastDecibelsToGain (float dB) noexcept
     return fastExp (dB * 0.115129255f);
 }
 
-// tanh x within 2 ulp of the float result: x + x^3 P(x^2) below 0.625 (a degree 5 fit), and
-// 1 - 2 / (e^2|x| + 1) with the sign of x above; beyond 10 the float tanh is exactly +-1. For
-// a float or a vector of floats.
+// tanh x within 6 ulp of the float result (3.6e-7 relative): x P(x^2) / Q(x^2), a rational fit
+// of degree 11 over 8 on [-9.5, 9.5] (relative error 4.3e-9 before rounding), with the input
+// held inside that range, beyond which the float tanh is exactly +-1, and the result inside
+// [-1, 1]. No branch and no exponential. For a float or a vector of floats.
 template <typename Float>
 VELUNOR_ALWAYS_INLINE Float fastTanh (Float x) noexcept
 {
     const Float zero {};
-    const auto a = select (x < zero, -x, x);
-    const auto z = x * x;
-    auto p = z * 0.0022927448161781423f - 0.008343945515839152f;
-    p = p * z + 0.02176891865102821f;
-    p = p * z - 0.053959259577204543f;
-    p = p * z + 0.13333303556915742f;
-    p = p * z - 0.33333333172140362f;
-    const auto small = x + x * z * p;
+    const auto limit = zero + 9.5f;
+    const auto a = select (x < -limit, -limit, select (limit < x, limit, x));
+    const auto z = a * a;
 
-    const auto e = fastExp (2.0f * select (a < zero + 10.0f, a, zero + 10.0f));
-    const auto large = 1.0f - 2.0f / (e + 1.0f);
+    auto p = z * -1.0343482914295403e-11f + 2.7975357930222981e-8f;
+    p = p * z + 2.6895110764186122e-5f;
+    p = p * z + 0.0038125788702274797f;
+    p = p * z + 0.13635295156668188f;
+    p = p * z + 0.99999999860442464f;
 
-    return select (a < zero + 0.625f, small, select (x < zero, -large, large));
+    auto q = z * 1.2104558459716944e-6f + 0.00038407500707324388f;
+    q = q * z + 0.027041374487592245f;
+    q = q * z + 0.46968626069881585f;
+    q = q * z + 1.0f;
+
+    const auto one = zero + 1.0f;
+    const auto t = a * p / q;
+    return select (t < -one, -one, select (one < t, one, t));
 }
 } // namespace velunor

@@ -12,7 +12,8 @@
 
 namespace velunor
 {
-using Doubles4 = double __attribute__ ((vector_size (32)));
+// Aligned to 16 bytes only: MinGW's GCC cannot keep 32-byte stack alignment on Windows.
+using Doubles4 = double __attribute__ ((vector_size (32), aligned (16)));
 using Floats4 = float __attribute__ ((vector_size (16)));
 using Ints4 = int __attribute__ ((vector_size (16)));
 
