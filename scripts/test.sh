@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test through ctest: the native test build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test through ctest: the native test build, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows x86-64 cross build with the
+# suite's Windows programs run under Wine (no display; one check of the standalone's window on
+# a private Xvfb display).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/setup.sh" --tests
+"$top/scripts/setup.sh" --tests --windows
 
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$top"
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -20,3 +22,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stack
 
 run_suite "$top/build/test"
 run_suite "$top/build/asan" -DVELUNOR_SANITIZERS=address,undefined
+
+windows="$top/build/windows-test"
+# The suite's cleanup test ends Wine's background processes; this covers an interrupted run.
+trap '"$top/scripts/wine-run.sh" "$windows/wine-prefix" --shutdown' EXIT
+VELUNOR_JOBS="$jobs" "$top/scripts/build-windows.sh" "$windows" -DVELUNOR_BUILD_TESTS=ON "${launcher[@]}"
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$windows" --output-on-failure --parallel "$jobs" --timeout 600

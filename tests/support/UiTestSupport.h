@@ -65,11 +65,16 @@ private:
     }
 };
 
-// Test drawings are kept beside the test program, in test-artefacts/, for a person to look at.
+// Test drawings are kept for a person to look at: in the build folder's test-artefacts/, or,
+// where the build does not name that folder, in test-artefacts/ beside the test program.
 inline juce::File writeArtefact (const juce::Image& image, const juce::String& name)
 {
+   #ifdef VELUNOR_ARTEFACT_FOLDER
+    const juce::File folder (VELUNOR_ARTEFACT_FOLDER);
+   #else
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                             .getSiblingFile ("test-artefacts");
+   #endif
     folder.createDirectory();
 
     auto file = folder.getChildFile (name + ".png");

@@ -1,3 +1,4 @@
+#include "support/PixelChecks.h"
 #include "support/ProcessorFixture.h"
 #include "support/UiTestSupport.h"
 #include "ui/ComponentProperties.h"
@@ -18,83 +19,6 @@ namespace
 {
 const juce::Colour unlitTick { 0xff343943 };
 const juce::Colour flatPlate { 0xff08090c };
-
-// How well a pixel is explained as `drawn` laid over `under` with some coverage: the coverage that
-// fits best, and the colour distance that remains (channels 0..1).
-struct Fit
-{
-    float coverage, residual;
-};
-
-Fit fitOver (juce::Colour pixel, juce::Colour drawn, juce::Colour under)
-{
-    const float d[] = { pixel.getFloatRed() - under.getFloatRed(), pixel.getFloatGreen() - under.getFloatGreen(),
-                        pixel.getFloatBlue() - under.getFloatBlue() };
-    const float c[] = { drawn.getFloatRed() - under.getFloatRed(), drawn.getFloatGreen() - under.getFloatGreen(),
-                        drawn.getFloatBlue() - under.getFloatBlue() };
-
-    const auto cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-    const auto coverage = (d[0] * c[0] + d[1] * c[1] + d[2] * c[2]) / cc;
-    float residual = 0.0f;
-
-    for (int i = 0; i < 3; ++i)
-        residual += juce::square (d[i] - coverage * c[i]);
-
-    return { coverage, std::sqrt (residual) };
-}
-
-float distance (juce::Colour a, juce::Colour b)
-{
-    return std::sqrt (juce::square (a.getFloatRed() - b.getFloatRed()) + juce::square (a.getFloatGreen() - b.getFloatGreen())
-                      + juce::square (a.getFloatBlue() - b.getFloatBlue()));
-}
-
-// The pixel around a point that stands out most from the colour underneath.
-juce::Colour strongestNear (const juce::Image& image, juce::Point<float> point, juce::Colour under, int reach = 1)
-{
-    juce::Colour best = under;
-    const auto px = (int) std::floor (point.x), py = (int) std::floor (point.y);
-
-    for (int y = py - reach; y <= py + reach; ++y)
-        for (int x = px - reach; x <= px + reach; ++x)
-            if (distance (image.getPixelAt (x, y), under) > distance (best, under))
-                best = image.getPixelAt (x, y);
-
-    return best;
-}
-
-// Which of the candidate colours a pixel shows, or -1 when it shows none of them clearly.
-int classify (juce::Colour pixel, std::initializer_list<juce::Colour> candidates, juce::Colour under)
-{
-    int index = 0, best = -1;
-    float bestResidual = 0.06f;
-
-    for (auto candidate : candidates)
-    {
-        const auto fit = fitOver (pixel, candidate, under);
-
-        if (fit.coverage > 0.35f && fit.residual < bestResidual)
-        {
-            best = index;
-            bestResidual = fit.residual;
-        }
-
-        ++index;
-    }
-
-    return best;
-}
-
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)
-{
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += test (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return count;
-}
 
 // Text drawn in a light colour over a dark surface: enough clearly bright pixels, the brightest
 // of them in the text's own colour (thin glyphs rarely cover a whole pixel).
@@ -159,21 +83,6 @@ protected:
     ProcessorFixture fixture;
     VelunorLookAndFeel lookAndFeel;
     Backdrop backdrop;
-};
-
-// Knob geometry as a user sees it: 21 ticks over 288 degrees around the slider's centre.
-struct KnobGeometry
-{
-    juce::Rectangle<int> sliderBounds;
-
-    juce::Point<float> centre() const { return sliderBounds.toFloat().getCentre(); }
-    float radius() const { return (float) juce::jmin (sliderBounds.getWidth(), sliderBounds.getHeight()) / 2.0f; }
-
-    juce::Point<float> tickMiddle (int i) const
-    {
-        const auto angle = juce::MathConstants<float>::pi * (1.2f + 1.6f * (float) i / 20.0f);
-        return centre() + juce::Point<float> (std::sin (angle), -std::cos (angle)) * 0.95f * radius();
-    }
 };
 
 struct TickCount

@@ -59,7 +59,8 @@ struct PresetBarFixture : ::testing::Test
             previousHome = juce::String::fromUTF8 (value);
         }
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velunor-preset-bar-home", "");
+        // A unique name: test processes running side by side would otherwise pick the same folder.
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velunor-preset-bar-home-" + juce::Uuid().toString());
         ASSERT_TRUE (home.createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), home);
