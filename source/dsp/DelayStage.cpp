@@ -1,6 +1,7 @@
 #include "dsp/DelayStage.h"
 
 #include "dsp/DspFunctions.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -78,24 +79,27 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
     // A negative saturation (out of the parameter's range) could make the drive 0 and the
     // feedback NaN; it counts as none.
     const auto drive = 6.0f * std::max (settings.saturation, 0.0f) + 1.0f;
+    const auto inverseDrive = 1.0f / drive;
 
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // Both times follow the same target with the same coefficient, so they are one value.
         smoothedTimeL = glide * smoothedTimeL + (1.0 - glide) * target;
-        smoothedTimeR = glide * smoothedTimeR + (1.0 - glide) * target;
+        smoothedTimeR = smoothedTimeL;
 
         auto tL = smoothedTimeL, tR = smoothedTimeR;
 
         if (modulated)
         {
             // Wow swings the time by up to 0.4 %, flutter by up to 0.1 %; the right channel's
-            // flutter runs a quarter cycle behind.
-            const auto wow = std::sin (twoPi * wowPhase) * 0.004 * tL;
-            const auto flutterL = std::sin (twoPi * flutterPhase) * 0.001 * tL;
-            const auto flutterR = std::sin (twoPi * (flutterPhase + 0.25)) * 0.001 * tL;
+            // flutter runs a quarter cycle behind: sin(2 pi (phase + 1/4)) is the cosine.
+            double flutterCosine;
+            const auto wow = wowSine.next (wowPhase, wowIncrement, twoPi) * 0.004 * tL;
+            const auto flutterL = flutterSine.next (flutterPhase, flutterIncrement, twoPi, &flutterCosine) * 0.001 * tL;
+            const auto flutterR = flutterCosine * 0.001 * tL;
             tL = juce::jlimit (0.0005, 7.98, tL + (wow + flutterL) * wowFlutter);
             tR = juce::jlimit (0.0005, 7.98, tR + (wow + flutterR) * wowFlutter);
         }
@@ -116,8 +120,9 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
 
         if (tape)
         {
-            fbL = std::tanh (drive * fbL) / drive;
-            fbR = std::tanh (drive * fbR) / drive;
+            const auto saturated = fastTanh (Floats4 { drive * fbL, drive * fbR, 0.0f, 0.0f });
+            fbL = saturated[0] * inverseDrive;
+            fbR = saturated[1] * inverseDrive;
         }
 
         const auto inL = left[i];

@@ -3,6 +3,7 @@
 #include "dsp/FractionalDelayLine.h"
 #include "dsp/OnePoleHighpass.h"
 #include "dsp/OnePoleLowpass.h"
+#include "dsp/RotatingSine.h"
 #include "dsp/StageSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -28,5 +29,8 @@ public:
     void prepare (double newSampleRate);
     void reset();
     void process (juce::AudioBuffer<float>& buffer, double bpm);
+
+private:
+    RotatingSine wowSine, flutterSine;
 };
 } // namespace velunor

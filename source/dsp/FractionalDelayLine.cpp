@@ -4,41 +4,39 @@
 
 namespace velunor
 {
+FractionalDelayLine::FractionalDelayLine (const FractionalDelayLine& other)
+    : sampleRate (other.sampleRate), buffer (other.buffer), writeIndex (other.writeIndex)
+{
+    pointAtBuffer();
+}
+
+FractionalDelayLine& FractionalDelayLine::operator= (const FractionalDelayLine& other)
+{
+    if (this != &other)
+    {
+        sampleRate = other.sampleRate;
+        buffer = other.buffer;
+        writeIndex = other.writeIndex;
+        pointAtBuffer();
+    }
+
+    return *this;
+}
+
 void FractionalDelayLine::prepare (double newSampleRate, float maxSeconds)
 {
     sampleRate = newSampleRate;
-    const auto size = (int) std::ceil ((double) maxSeconds * newSampleRate) + 4;
-    buffer.setSize (1, size, false, false, true);
+    const auto newSize = (int) std::ceil ((double) maxSeconds * newSampleRate) + 4;
+    buffer.setSize (1, newSize, false, false, true);
+    pointAtBuffer();
     clear();
 }
 
-float FractionalDelayLine::read (float delaySamples) const noexcept
+void FractionalDelayLine::pointAtBuffer() noexcept
 {
-    const auto size = buffer.getNumSamples();
-    jassert (size > 0);
-
-    // Written as "not above 0" so that a NaN delay reads the oldest slot instead of indexing nowhere.
-    const auto d = delaySamples > 0.0f ? std::min (delaySamples, (float) (size - 2)) : 0.0f;
-
-    auto position = (double) writeIndex - (double) d;
-
-    while (position < 0.0)
-        position += size;
-
-    const auto i0 = (int) position % size;
-    const auto i1 = (i0 + 1) % size;
-    const auto frac = (float) (position - std::floor (position));
-    const auto* samples = buffer.getReadPointer (0);
-
-    return samples[i0] + frac * (samples[i1] - samples[i0]);
-}
-
-void FractionalDelayLine::write (float sample) noexcept
-{
-    buffer.getWritePointer (0)[writeIndex] = sample;
-
-    if (++writeIndex >= buffer.getNumSamples())
-        writeIndex = 0;
+    // The write pointer also marks the buffer as holding data, so that copying it copies the ring.
+    samples = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
+    size = samples != nullptr ? buffer.getNumSamples() : 0;
 }
 
 void FractionalDelayLine::clear() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VectorTypes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace velunor
@@ -13,13 +15,80 @@ public:
     juce::AudioBuffer<float> buffer;
     int writeIndex = 0;
 
+    // The ring's storage and length as prepare left them, so that a read or write in a sample
+    // loop costs no look-up through the buffer. A copy points at its own storage.
+    float* samples = nullptr;
+    int size = 0;
+
+    FractionalDelayLine() = default;
+    FractionalDelayLine (const FractionalDelayLine& other);
+    FractionalDelayLine& operator= (const FractionalDelayLine& other);
+
     // Sizes the ring for maxSeconds plus four spare samples and zeroes it; storage that is already
     // large enough is reused.
     void prepare (double newSampleRate, float maxSeconds);
 
     // Negative delays read the oldest slot; delays beyond the ring read size - 2 samples back.
-    float read (float delaySamples) const noexcept;
-    void write (float sample) noexcept;
+    float read (float delaySamples) const noexcept
+    {
+        jassert (size > 0);
+        int older, newer;
+        float fraction;
+        locate (delaySamples, size, writeIndex, older, newer, fraction);
+        return interpolate (older, newer, fraction);
+    }
+
+    // Where a read of delaySamples falls in a ring of `size` samples whose next write goes to
+    // writeIndex: between slot `older` and the next newer slot, `fraction` of the way towards
+    // it. Branch-free, so that the reads of many lines or taps can be located in one vector loop.
+    static void locate (float delaySamples, int size, int writeIndex, int& older, int& newer, float& fraction) noexcept
+    {
+        // Written as "not above 0" so that a NaN delay reads the oldest slot instead of indexing nowhere.
+        const auto d = delaySamples > 0.0f ? std::min (delaySamples, (float) (size - 2)) : 0.0f;
+
+        // The read sits between the sample `back` writes ago and the next newer one. back - d is
+        // exact in float for every d >= 1 and correctly rounded below, so this gives the same
+        // fraction as interpolating at writeIndex - d in double, without a division or a modulo.
+        const auto whole = (int) d;
+        const auto back = whole + (d > (float) whole ? 1 : 0);
+        fraction = (float) back - d;
+
+        older = writeIndex - back;
+        older += older < 0 ? size : 0;
+        newer = older + 1 < size ? older + 1 : 0;
+    }
+
+    // locate() for four reads at once.
+    static void locate (Floats4 delaySamples, int size, int writeIndex, Ints4& older, Ints4& newer, Floats4& fraction) noexcept
+    {
+        const Floats4 zero {};
+        const auto limit = zero + (float) (size - 2);
+        const auto d = delaySamples > zero ? (limit < delaySamples ? limit : delaySamples) : zero;
+
+        const auto whole = toInts (d);
+        const auto back = whole - (d > toFloats (whole)); // a comparison gives -1 where it holds
+        fraction = toFloats (back) - d;
+
+        older = writeIndex - back;
+        older += (older < 0) & size;
+        const auto next = older + 1;
+        newer = (next < size) & next;
+    }
+
+    float interpolate (int older, int newer, float fraction) const noexcept
+    {
+        return samples[older] + fraction * (samples[newer] - samples[older]);
+    }
+
+    void write (float sample) noexcept
+    {
+        samples[writeIndex] = sample;
+        writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
+    }
+
     void clear() noexcept;
+
+private:
+    void pointAtBuffer() noexcept;
 };
 } // namespace velunor

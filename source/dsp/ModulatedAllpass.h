@@ -1,6 +1,9 @@
 #pragma once
 
 #include "dsp/FractionalDelayLine.h"
+#include "dsp/RotatingSine.h"
+
+#include <algorithm>
 
 namespace velunor
 {
@@ -8,7 +11,24 @@ namespace velunor
 class ModulatedAllpass
 {
 public:
-    float processSample (float x);
+    // Inline, so that the engine's sample loop compiles it into each of its vector paths.
+    VELUNOR_ALWAYS_INLINE float processSample (float x) noexcept
+    {
+        constexpr double twoPi = 6.283185307179586;
+
+        const auto s = (float) lfo.next (lfoPhase, lfoIncrement);
+        lfoPhase += lfoIncrement;
+
+        // Subtracted once only: a set-up phase beyond one cycle is used once and then falls into range.
+        if (lfoPhase >= twoPi)
+            lfoPhase -= twoPi;
+
+        // Read before the write, so the delay is exactly d, and never shorter than one sample.
+        const auto delayed = line.read (std::max (s * modDepth + baseDelay, 1.0f));
+        const auto v = x - gain * delayed;
+        line.write (v);
+        return v * gain + delayed;
+    }
 
     FractionalDelayLine line;
     float baseDelay = 0.0f;
@@ -16,5 +36,8 @@ public:
     float gain = 0.6f;
     double lfoPhase = 0.0;
     double lfoIncrement = 0.0;
+
+private:
+    RotatingSine lfo;
 };
 } // namespace velunor

@@ -1,55 +1,24 @@
 #include "dsp/PitchShiftVoice.h"
 
-#include <cmath>
-
 namespace velunor
 {
-float PitchShiftVoice::processSample (float x, double ratio)
+void PitchShiftVoice::wrapHead (double& h, double span)
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    auto wrapped = false;
 
-    // Written before the reads: a head at delay h hears the input h - 1 samples late.
-    line.write (x);
-
-    const auto s = (float) std::sin (lfoPhase);
-    lfoPhase += lfoIncrement;
-
-    if (lfoPhase >= twoPi)
-        lfoPhase -= twoPi;
-
-    // A head's delay falls by this much per sample, so it reads at ratio times the input's speed.
-    const auto step = ((double) vibratoDepth * (double) s + 1.0) * ratio - 1.0;
-    const auto span = (double) window;
-    float sum = 0.0f;
-
-    for (auto& head : readHeads)
+    if (h < 0.0)
     {
-        auto h = head - step;
-        auto wrapped = false;
-
-        if (h < 0.0)
-        {
-            h += span;
-            wrapped = true;
-        }
-        else if (h >= span)
-        {
-            h -= span;
-            wrapped = true;
-        }
-
-        if (wrapped && jitter > 0.0f)
-            h += 2.0 * random.nextDouble() * (double) jitter - (double) jitter;
-
-        h = h < 0.0 ? 0.0 : std::min (h, span - 0.001);
-        head = h;
-
-        // Silent at both ends of the window, where the head jumps.
-        const auto grain = std::sin ((float) (h / span) * 3.1415927f);
-        sum += line.read ((float) h) * grain;
+        h += span;
+        wrapped = true;
+    }
+    else if (h >= span)
+    {
+        h -= span;
+        wrapped = true;
     }
 
-    return sum * 0.5f;
+    if (wrapped && jitter > 0.0f)
+        h += 2.0 * random.nextDouble() * (double) jitter - (double) jitter;
 }
 
 void PitchShiftVoice::resetHeads()

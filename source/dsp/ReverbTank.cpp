@@ -1,6 +1,11 @@
+#include "dsp/VectorPath.h"
+
 #include "dsp/ReverbTank.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
+#include <limits>
 
 namespace velunor
 {
@@ -35,6 +40,8 @@ void ReverbTank::prepare (double newSampleRate)
         delayMs[(size_t) i] = lineDelayMs[i];
         rateA[(size_t) i] = lineRateA[i];
         rateB[(size_t) i] = lineRateB[i];
+        incrementA[(size_t) i] = (double) rateA[(size_t) i] / sampleRate;
+        incrementB[(size_t) i] = (double) rateB[(size_t) i] / sampleRate;
 
         lines[(size_t) i].prepare (sampleRate, 0.416f);
         dampingFilters[(size_t) i].sampleRate = sampleRate;
@@ -61,6 +68,7 @@ void ReverbTank::prepare (double newSampleRate)
         eq->setPeaking (295.0f, 2.0f, -6.0f);
     }
 
+    lineValuesScale = std::numeric_limits<float>::quiet_NaN(); // none computed for this rate yet
     updateCoefficients();
     reset();
 }
@@ -108,40 +116,93 @@ void ReverbTank::tick (float inL, float inR, float& outL, float& outR)
     processSample (inL, inR, sizeScale, preDelaySamples, modDepthA, modDepthB, outL, outR);
 }
 
+void ReverbTank::updateLineValues (float scale)
+{
+    const auto rate = (float) sampleRate;
+
+    // Each line loses 60 dB over the decay time whatever its length; the cap keeps the loop
+    // strictly stable.
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        nominalDelay[i] = delayMs[i] * 0.001f * rate * scale;
+        const auto seconds = nominalDelay[i] / rate;
+        decayGain[i] = std::min (maxDecayGain,
+                                 std::pow (10.0f, -3.0f * seconds / std::max (settings.decaySeconds, minDecaySeconds)));
+    }
+
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+        earlyDelay[k] = erTapMs[k] * 0.001f * rate * scale + 1.0f;
+
+    lineValuesScale = scale;
+    lineValuesDecaySeconds = settings.decaySeconds;
+}
+
+#if VELUNOR_HAS_WIDE_PATH
+namespace
+{
+    VELUNOR_WIDE_TARGET void processSampleWide (ReverbTank& tank, float inL, float inR, float scale, float preDelay,
+                                                float depthA, float depthB, float& outL, float& outR)
+    {
+        tank.processSampleBody (inL, inR, scale, preDelay, depthA, depthB, outL, outR);
+    }
+} // namespace
+#endif
+
 void ReverbTank::processSample (float inL, float inR, float scale, float preDelay, float depthA, float depthB,
                                 float& outL, float& outR)
 {
-    const auto rate = (float) sampleRate;
+#if VELUNOR_HAS_WIDE_PATH
+    if (vectorPath::wide())
+        return processSampleWide (*this, inL, inR, scale, preDelay, depthA, depthB, outL, outR);
+#endif
+
+    processSampleBody (inL, inR, scale, preDelay, depthA, depthB, outL, outR);
+}
+
+VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, float scale, float preDelay, float depthA,
+                                                          float depthB, float& outL, float& outR)
+{
+    // The lengths and decay gains follow the size and the decay time, which change only between
+    // blocks; checked every sample, a new decay time is still heard at once.
+    if (scale != lineValuesScale || settings.decaySeconds != lineValuesDecaySeconds)
+        updateLineValues (scale);
 
     // Written first, so reading one further back gives exactly the pre-delay.
     preDelayLine.write ((inL + inR) * 0.5f);
     const auto pre = preDelayLine.read (preDelay + 1.0f);
     earlyLine.write (pre);
 
+    // The oscillators first, as one loop over the lines that the compiler can vectorise.
+    std::array<float, numLines> delays;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        const auto wander = depthB * (float) sine (twoPi * (float) phaseB[i]) + depthA * (float) sine (twoPi * (float) phaseA[i]);
+        delays[i] = std::max (nominalDelay[i] + wander, 1.0f);
+
+        phaseA[i] += incrementA[i];
+        phaseB[i] += incrementB[i];
+        phaseA[i] -= phaseA[i] >= 1.0 ? 1.0 : 0.0;
+        phaseB[i] -= phaseB[i] >= 1.0 ? 1.0 : 0.0;
+    }
+
+    // The lines are prepared alike and written together, so they share one size and write
+    // index and their reads are located in one more vector loop.
+    const auto size = lines[0].size;
+    const auto writeIndex = lines[0].writeIndex;
+    std::array<int, numLines> older, newer;
+    std::array<float, numLines> fraction;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        FractionalDelayLine::locate (delays[i], size, writeIndex, older[i], newer[i], fraction[i]);
+
     std::array<float, numLines> reads;
     std::array<float, numLines> feedback;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        const auto nominal = delayMs[i] * 0.001f * rate * scale;
-        const auto wander = depthB * std::sin (twoPi * (float) phaseB[i]) + depthA * std::sin (twoPi * (float) phaseA[i]);
-        reads[i] = lines[i].read (std::max (nominal + wander, 1.0f));
-
-        phaseA[i] += (double) rateA[i] / sampleRate;
-        phaseB[i] += (double) rateB[i] / sampleRate;
-
-        if (phaseA[i] >= 1.0)
-            phaseA[i] -= 1.0;
-
-        if (phaseB[i] >= 1.0)
-            phaseB[i] -= 1.0;
-
-        // Evaluated per sample so that a new decay time is heard at once. Each line loses 60 dB
-        // over the decay time whatever its length; the cap keeps the loop strictly stable.
-        const auto seconds = nominal / rate;
-        const auto gain = std::min (maxDecayGain,
-                                    std::pow (10.0f, -3.0f * seconds / std::max (settings.decaySeconds, minDecaySeconds)));
-        feedback[i] = gain * dampingFilters[i].processSample (reads[i]);
+        reads[i] = lines[i].interpolate (older[i], newer[i], fraction[i]);
+        feedback[i] = decayGain[i] * dampingFilters[i].processSample (reads[i]);
     }
 
     // Householder reflection I - (2/16) * ones: energy-preserving and every line feeds every line.
@@ -169,9 +230,16 @@ void ReverbTank::processSample (float inL, float inR, float scale, float preDela
 
     float earlyLeft = 0.0f, earlyRight = 0.0f;
 
+    std::array<int, numEarlyTaps> earlyOlder, earlyNewer;
+    std::array<float, numEarlyTaps> earlyFraction;
+
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+        FractionalDelayLine::locate (earlyDelay[k], earlyLine.size, earlyLine.writeIndex, earlyOlder[k], earlyNewer[k],
+                                     earlyFraction[k]);
+
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
-        const auto e = erGain[k] * earlyLine.read (erTapMs[k] * 0.001f * rate * scale + 1.0f);
+        const auto e = erGain[k] * earlyLine.interpolate (earlyOlder[k], earlyNewer[k], earlyFraction[k]);
         earlyLeft += erCos[k] * e;
         earlyRight += erSin[k] * e;
     }

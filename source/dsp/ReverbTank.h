@@ -33,6 +33,13 @@ public:
     void processSample (float inL, float inR, float scale, float preDelay, float depthA, float depthB,
                         float& outL, float& outR);
 
+    // The line lengths, decay gains and early-tap delays for a size scale and the current decay time.
+    void updateLineValues (float scale);
+
+    // processSample's work, compiled once for each vector path (VectorPath.h).
+    void processSampleBody (float inL, float inR, float scale, float preDelay, float depthA, float depthB,
+                            float& outL, float& outR);
+
     // Equal-power mix of dry and wet on channel 0 (and 1 when there is one). While disabled it
     // returns at once, so the tank stays frozen and its tail resumes when enabled again.
     void process (juce::AudioBuffer<float>& buffer);
@@ -51,6 +58,15 @@ public:
     std::array<float, numLines> rateA {};
     std::array<double, numLines> phaseB {};
     std::array<float, numLines> rateB {};
+    std::array<double, numLines> incrementA {}; // rateA / sampleRate, cycles per sample
+    std::array<double, numLines> incrementB {};
+
+    // What updateLineValues last computed, and for which scale and decay time.
+    std::array<float, numLines> nominalDelay {};
+    std::array<float, numLines> decayGain {};
+    std::array<float, numEarlyTaps> earlyDelay {};
+    float lineValuesScale = 0.0f;
+    float lineValuesDecaySeconds = 0.0f;
 
     FractionalDelayLine preDelayLine;
     FractionalDelayLine earlyLine;

@@ -1,6 +1,7 @@
 #include "dsp/RhythmModulator.h"
 
 #include "dsp/DspFunctions.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@ namespace velunor
 {
 float raisedCosine (float x) noexcept
 {
-    return (1.0f - std::cos (6.2831855f * x)) / 2.0f;
+    return (1.0f - cosineTurns (x)) / 2.0f;
 }
 
 void RhythmModulator::prepare (double newSampleRate)
@@ -104,7 +105,16 @@ void RhythmModulator::process (juce::AudioBuffer<float>& buffer, double bpm)
                             : 1.0 / (double) (settings.rateHz > 0.01f ? settings.rateHz : 0.01f); // NaN too
     const auto increment = period > 0.0 ? 1.0 / (sampleRate * period) : 0.0;
     smoothingCoeff = (float) std::exp (-1.0 / (std::max (0.12 * period, 0.005) * sampleRate));
-    const auto normaliser = computeNormaliser();
+    // The normaliser follows the shape's settings only; 256 evaluations are kept until they change.
+    const ShapeSettings shapeNow { settings.sineShape, settings.gatedEnabled, settings.depth, settings.pulseWidth,
+                                   settings.smooth };
+
+    if (! (shapeNow == normaliserShape))
+    {
+        normaliser = computeNormaliser();
+        normaliserShape = shapeNow;
+    }
+
     const auto edges = pulseEdges();
 
     const auto numSamples = buffer.getNumSamples();
@@ -123,9 +133,10 @@ void RhythmModulator::process (juce::AudioBuffer<float>& buffer, double bpm)
             // The first cycle after prepare (count 0) goes left, the next right, and so on.
             const auto target = (cycleCount % 2 != 0) ? settings.autoPanAmount : -settings.autoPanAmount;
             panPosition = target * (1.0f - smoothingCoeff) + smoothingCoeff * panPosition;
-            const auto angle = (panPosition * 0.5f + 0.5f) * 1.5707964f;
-            leftGain = std::cos (angle) * 1.4142135f;
-            rightGain = std::sin (angle) * 1.4142135f;
+            // The angle (panPosition / 2 + 1/2) pi/2 in half turns is (panPosition / 2 + 1/2) / 2.
+            const auto halfTurns = (panPosition * 0.5f + 0.5f) * 0.5f;
+            leftGain = cosineHalfTurns (halfTurns) * 1.4142135f;
+            rightGain = cosineHalfTurns (0.5f - halfTurns) * 1.4142135f;
         }
         else
         {

@@ -41,6 +41,22 @@ private:
         float edge;  // length of each linear edge, never more than half the open or the closed part
     };
 
+    // The settings the shape depends on, and the normaliser last computed for them.
+    struct ShapeSettings
+    {
+        bool sineShape = false, gatedEnabled = false;
+        float depth = -1.0f, pulseWidth = -1.0f, smooth = -1.0f; // none yet
+
+        bool operator== (const ShapeSettings& other) const noexcept
+        {
+            return sineShape == other.sineShape && gatedEnabled == other.gatedEnabled && depth == other.depth
+                   && pulseWidth == other.pulseWidth && smooth == other.smooth;
+        }
+    };
+
+    ShapeSettings normaliserShape;
+    float normaliser = 1.0f;
+
     PulseEdges pulseEdges() const noexcept;
     static float pulse (float x, PulseEdges edges) noexcept;
     float shape (float x, PulseEdges edges) const noexcept;

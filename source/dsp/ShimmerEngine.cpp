@@ -1,6 +1,9 @@
+#include "dsp/VectorPath.h"
+
 #include "dsp/ShimmerEngine.h"
 
 #include "dsp/DspFunctions.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +67,9 @@ namespace
     }
 
     // One step of a sine oscillator whose phase wraps once it reaches a full cycle.
-    float nextSine (double& phase, double increment)
+    VELUNOR_ALWAYS_INLINE float nextSine (double& phase, double increment, RotatingSine& rotation)
     {
-        const auto s = (float) std::sin (phase);
+        const auto s = (float) rotation.next (phase, increment);
         phase += increment;
 
         if (phase >= twoPi)
@@ -85,15 +88,21 @@ namespace
         allpass.lfoIncrement = radiansPerSample (rateHz, sampleRate);
     }
 
+    // One stage of the octave-up cascade: an octave minus and plus 7 cents.
+    VELUNOR_ALWAYS_INLINE float pair (std::array<PitchShiftVoice, 2>& voices, float x)
+    {
+        return 0.5f * (voices[0].processSample (x, cascadeRatio[0]) + voices[1].processSample (x, cascadeRatio[1]));
+    }
+
     // Pulls down a low end that has built up for seconds, by at most 48 dB.
-    float lowBandLimiterGain (OnePoleLowpass& lowpassL, OnePoleLowpass& lowpassR, EnvelopeFollower& envelope,
+    VELUNOR_ALWAYS_INLINE float lowBandLimiterGain (OnePoleLowpass& lowpassL, OnePoleLowpass& lowpassR, EnvelopeFollower& envelope,
                               float left, float right)
     {
         const auto lowL = lowpassL.processSample (left);
         const auto lowR = lowpassR.processSample (right);
         const auto e = envelope.processSample (0.5f * (std::abs (lowL) + std::abs (lowR)));
         const auto cut = std::min (std::max (e - 0.02f, 0.0f) * 200.0f, 48.0f);
-        return cut > 0.0f ? std::pow (10.0f, -cut / 20.0f) : 1.0f;
+        return cut > 0.0f ? fastDecibelsToGain (-cut) : 1.0f;
     }
 } // namespace
 
@@ -327,7 +336,28 @@ void ShimmerEngine::resetAllHeads()
             voice.resetHeads();
 }
 
+#if VELUNOR_HAS_WIDE_PATH
+namespace
+{
+    VELUNOR_WIDE_TARGET void processWide (ShimmerEngine& engine, const juce::AudioBuffer<float>& input,
+                                          juce::AudioBuffer<float>& output)
+    {
+        engine.processBody (input, output);
+    }
+} // namespace
+#endif
+
 void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+#if VELUNOR_HAS_WIDE_PATH
+    if (vectorPath::wide())
+        return processWide (*this, input, output);
+#endif
+
+    processBody (input, output);
+}
+
+VELUNOR_ALWAYS_INLINE void ShimmerEngine::processBody (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
 {
     if (! settings.enabled)
     {
@@ -445,7 +475,7 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         }
 
         const auto smoothSend = sendSmoother.processSample (send);
-        const auto wobble = nextSine (sendLfoPhase, sendLfoIncrement);
+        const auto wobble = nextSine (sendLfoPhase, sendLfoIncrement, sendLfo);
         const auto d = juce::jlimit (0.0f, 0.82f, (1.0f + 0.18f * wobble) * smoothSend);
 
         // Attacks are ducked while the slow follower catches up with the fast one.
@@ -489,10 +519,6 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         }
 
         // The octave-up cascade climbs above the up voices and always runs.
-        auto pair = [] (std::array<PitchShiftVoice, 2>& voices, float x)
-        {
-            return 0.5f * (voices[0].processSample (x, cascadeRatio[0]) + voices[1].processSample (x, cascadeRatio[1]));
-        };
 
         const auto c1L = pair (cascade1L, cascadeLowpass[0].processSample (upL));
         const auto c1R = pair (cascade1R, cascadeLowpass[1].processSample (upR));
@@ -508,8 +534,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         tapLineL.write (wL);
         tapLineR.write (wR);
 
-        const auto s1 = nextSine (tapLfoPhase1, tapLfoIncrement1);
-        const auto s2 = nextSine (tapLfoPhase2, tapLfoIncrement2);
+        const auto s1 = nextSine (tapLfoPhase1, tapLfoIncrement1, tapLfo1);
+        const auto s2 = nextSine (tapLfoPhase2, tapLfoIncrement2, tapLfo2);
         float accL = 0.0f, accR = 0.0f;
 
         for (size_t k = 0; k < 4; ++k)
@@ -530,8 +556,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
 
         // Equal power; a louder input leans towards the direct signal.
         const auto angle = (1.0f - 0.3f * levelTracking * level) * blendBase * 1.5707964f;
-        const auto direct = std::cos (angle);
-        const auto blended = std::sin (angle);
+        const auto direct = (float) cosine (angle);
+        const auto blended = (float) sine (angle);
         const auto mixL = direct * wL + blended * bL;
         const auto mixR = direct * wR + blended * bR;
 
@@ -558,8 +584,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
         const auto ge = glowEnvelope.processSample (p);
         glow = ge * ge * (3.0f - 2.0f * ge);
 
-        feedbackL = 1.3f * std::tanh (0.7f * oL) * N;
-        feedbackR = 1.3f * std::tanh (0.7f * oR) * N;
+        feedbackL = 1.3f * fastTanh (0.7f * oL) * N;
+        feedbackR = 1.3f * fastTanh (0.7f * oR) * N;
 
         auto outL = outputGain * oL;
         auto outR = outputGain * oR;
@@ -577,8 +603,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
             const auto loL = airSplitLowpassL.processSample (iL);
             const auto loR = airSplitLowpassR.processSample (iR);
 
-            const auto lift = glow > 0.0f ? std::pow (10.0f, 2.0f * glow / 20.0f) : 1.0f;
-            const auto drop = glow > 0.0f ? std::pow (10.0f, -2.0f * glow / 20.0f) : 1.0f;
+            const auto lift = glow > 0.0f ? fastDecibelsToGain (2.0f * glow) : 1.0f;
+            const auto drop = glow > 0.0f ? fastDecibelsToGain (-2.0f * glow) : 1.0f;
             iL = (iL - loL) * lift + loL * drop;
             iR = (iR - loR) * lift + loR * drop;
 
@@ -617,8 +643,8 @@ void ShimmerEngine::process (const juce::AudioBuffer<float>& input, juce::AudioB
             for (auto& eq : airEqR)
                 qR = eq.processSample (qR);
 
-            airFeedbackL = 1.3f * std::tanh (0.7f * qL);
-            airFeedbackR = 1.3f * std::tanh (0.7f * qR);
+            airFeedbackL = 1.3f * fastTanh (0.7f * qL);
+            airFeedbackR = 1.3f * fastTanh (0.7f * qR);
 
             outL += airL * 12.0f * glow * air * N;
             outR += airR * 12.0f * glow * air * N;

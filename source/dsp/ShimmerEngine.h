@@ -8,6 +8,7 @@
 #include "dsp/PeakingBiquad.h"
 #include "dsp/PitchShiftVoice.h"
 #include "dsp/ReverbTank.h"
+#include "dsp/RotatingSine.h"
 #include "dsp/StageSettings.h"
 #include "dsp/StereoTank.h"
 
@@ -93,7 +94,12 @@ public:
     OnePoleLowpass airLowBandLowpassL, airLowBandLowpassR;
     EnvelopeFollower airLowBandEnvelope;
 
+    // process's work, compiled once for each vector path (VectorPath.h).
+    void processBody (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output);
+
 private:
     void resetAllHeads();
+
+    RotatingSine sendLfo, tapLfo1, tapLfo2;
 };
 } // namespace velunor

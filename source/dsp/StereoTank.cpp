@@ -60,9 +60,4 @@ void StereoTank::reset()
     channelB.lfoPhase = juce::MathConstants<double>::pi;
 }
 
-void StereoTank::processSample (float inL, float inR, float& outL, float& outR)
-{
-    outL = channelA.processSample (*this, inL, preDelaySamples);
-    outR = channelB.processSample (*this, inR, preDelaySamples);
-}
 } // namespace velunor

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/StageSettings.h"
 #include "dsp/TankChannel.h"
+#include "dsp/VectorTypes.h"
 
 #include <array>
 
@@ -18,7 +20,11 @@ public:
     void updateCoefficients();
     void setParameters (const ReverbSettings& newSettings);
     void reset();
-    void processSample (float inL, float inR, float& outL, float& outR);
+    VELUNOR_ALWAYS_INLINE void processSample (float inL, float inR, float& outL, float& outR)
+    {
+        outL = channelA.processSample (*this, inL, preDelaySamples);
+        outR = channelB.processSample (*this, inR, preDelaySamples);
+    }
 
     double sampleRate = 44100.0;
     TankChannel channelA, channelB;
@@ -30,4 +36,45 @@ public:
     float lfoDepth = 0.0f;
     float dampCutoff = 12000.0f;
 };
+
+// The channel step, here where the tank's values it reads are known.
+VELUNOR_ALWAYS_INLINE float TankChannel::processSample (const StereoTank& tank, float input, float preDelaySamples)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const auto rate = (float) tank.sampleRate;
+
+    // Written first, so reading one further back gives exactly the pre-delay.
+    preDelayLine.write (input);
+    const auto pre = preDelayLine.read (preDelaySamples + 1.0f);
+
+    const auto d0 = (tank.sizeScale * tank.baseDelayMs[0] + offsetMs[0]) * 0.001f * rate;
+    const auto d2 = (tank.sizeScale * tank.baseDelayMs[2] + offsetMs[2]) * 0.001f * rate;
+    const auto lfoIncrement = 1.8849555921538759 / tank.sampleRate;
+    const auto d1 = std::max ((float) lfo.next (lfoPhase, lfoIncrement) * tank.lfoDepth
+                                  + (tank.sizeScale * tank.baseDelayMs[1] + offsetMs[1]) * 0.001f * rate,
+                              1.0f);
+
+    lfoPhase += lfoIncrement;
+
+    if (lfoPhase > twoPi)
+        lfoPhase -= twoPi;
+
+    const auto r0 = lines[0].read (d0);
+    const auto r1 = lines[1].read (d1);
+    const auto r2 = lines[2].read (d2);
+
+    const auto half = 0.5f * pre;
+    const auto cross = tank.crossFeed * (r0 + r1 + r2);
+
+    // The last line hears no input, only its own feedback and the cross-feed.
+    const float fed[3] = { fastTanh (tank.decayGains[0] * r0 + half + cross),
+                           fastTanh (tank.decayGains[1] * r1 + half + cross),
+                           fastTanh (tank.decayGains[2] * r2 + cross) };
+
+    // All three were read above, so each delay is exactly its length.
+    for (size_t j = 0; j < 3; ++j)
+        lines[j].write (dcBlockers[j].processSample (dampers[j].processSample (fed[j])));
+
+    return 0.5f * r0 + 0.5f * r1 + r2;
+}
 } // namespace velunor

@@ -3,6 +3,7 @@
 #include "dsp/FractionalDelayLine.h"
 #include "dsp/OnePoleHighpass.h"
 #include "dsp/OnePoleLowpass.h"
+#include "dsp/RotatingSine.h"
 
 #include <array>
 
@@ -18,6 +19,8 @@ class TankChannel
 public:
     void prepare (double sampleRate);
     void clear();
+    // Defined with StereoTank, whose values it reads, and inline, so that the shimmer engine's
+    // sample loop compiles it into each of its vector paths.
     float processSample (const StereoTank& tank, float input, float preDelaySamples);
 
     std::array<FractionalDelayLine, 3> lines;
@@ -26,5 +29,8 @@ public:
     FractionalDelayLine preDelayLine;
     double lfoPhase = 0.0;
     std::array<float, 3> offsetMs {};
+
+private:
+    RotatingSine lfo;
 };
 } // namespace velunor

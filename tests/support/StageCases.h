@@ -89,33 +89,23 @@ struct ParameterValue
 
 inline std::vector<ParameterValue> processorParameters (StageCase c)
 {
-    const std::vector<ParameterValue> busyGate { { "gateEnabled", 1.0f }, { "gateSineShape", 1.0f },
-                                                 { "gateAutoPan", 1.0f } };
-    const std::vector<ParameterValue> tapeDelay { { "delayEnabled", 1.0f }, { "delayTapeMode", 1.0f },
-                                                  { "delayPingPong", 1.0f } };
-    std::vector<ParameterValue> values;
-
-    auto add = [&values] (const std::vector<ParameterValue>& more) { values.insert (values.end(), more.begin(), more.end()); };
-
     switch (c)
     {
         case StageCase::processorAllStages:
-            add ({ { "gateEnabled", 1.0f }, { "delayEnabled", 1.0f }, { "reverbEnabled", 1.0f } });
-            break;
+            return { { "gateEnabled", 1.0f }, { "delayEnabled", 1.0f }, { "reverbEnabled", 1.0f } };
 
         case StageCase::processorHeavy:
-            add (busyGate);
-            add (tapeDelay);
-            add ({ { "shimmerEnabled", 1.0f }, { "shimmerAmount", 100.0f }, { "shimmerCharacter", 100.0f },
-                   { "shimmerSpace", 100.0f }, { "shimmerAirAmount", 100.0f } });
-            break;
+            return { { "gateEnabled", 1.0f },      { "gateSineShape", 1.0f },    { "gateAutoPan", 1.0f },
+                     { "delayEnabled", 1.0f },     { "delayTapeMode", 1.0f },    { "delayPingPong", 1.0f },
+                     { "shimmerEnabled", 1.0f },   { "shimmerAmount", 100.0f },  { "shimmerCharacter", 100.0f },
+                     { "shimmerSpace", 100.0f },   { "shimmerAirAmount", 100.0f } };
 
         case StageCase::processorReordered:
-            add ({ { "inputGain", 4.0f }, { "outputGain", -3.0f }, { "masterMix", 80.0f }, { "gateEnabled", 1.0f },
-                   { "gateSync", 0.0f }, { "gateRateHz", 7.0f }, { "gatePulseWidth", 30.0f }, { "delayEnabled", 1.0f },
-                   { "delaySync", 0.0f }, { "delayTimeMs", 90.0f }, { "delayFeedback", 60.0f },
-                   { "shimmerEnabled", 1.0f }, { "shimmerMix", 100.0f }, { "shimmerCharacter", 40.0f } });
-            break;
+            return { { "inputGain", 4.0f },       { "outputGain", -3.0f },     { "masterMix", 80.0f },
+                     { "gateEnabled", 1.0f },     { "gateSync", 0.0f },        { "gateRateHz", 7.0f },
+                     { "gatePulseWidth", 30.0f }, { "delayEnabled", 1.0f },    { "delaySync", 0.0f },
+                     { "delayTimeMs", 90.0f },    { "delayFeedback", 60.0f },  { "shimmerEnabled", 1.0f },
+                     { "shimmerMix", 100.0f },    { "shimmerCharacter", 40.0f } };
 
         case StageCase::rhythmModulator:
         case StageCase::delayTape:
@@ -125,7 +115,7 @@ inline std::vector<ParameterValue> processorParameters (StageCase c)
             break;
     }
 
-    return values;
+    return {};
 }
 
 // One block of a case: reads the input block and writes the output block of the same size.
