@@ -276,6 +276,12 @@ TEST_F (PresetFolder, LoadingTrustsNothingInTheFile)
         { "entity naming itself", "<!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]><PARAMETERS stageOrder=\"&a;\"/>", false },
         { "declared document type", "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS><PARAMETERS stageOrder=\"RGD\"/>", false },
         { "empty", "", false },
+        // JUCE's parser loops for ever on a processing instruction inside an element followed by
+        // text, and reads past the end of a text that ends in a hex character reference.
+        { "instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>", false },
+        { "ends in a character reference", "<PARAMETERS stageOrder=\"RGD\"><PARAM id=\"delayMix\" value=\"77.0\"/>&#x", false },
+        { "character beyond Unicode", "<PARAMETERS stageOrder=\"&#x110000;\"><PARAM id=\"delayMix\" value=\"77.0\"/></PARAMETERS>", false },
+        { "sound references", "<parameters stageOrder=\"&#82;&#x47;D\"><PARAM id=\"delayMix\" value=\"77.0\"/></parameters>", true },
     };
 
     for (const auto& c : cases)

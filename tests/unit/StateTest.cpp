@@ -121,6 +121,12 @@ TEST (State, MalformedBlobsChangeNothing)
         { "self-referencing entity",
           rawBlob (0x21324356, 200, "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]>"
                                     "<PARAMETERS stageOrder=\"GDR\"><PARAM id=\"gateDepth\" value=\"&a;\"/></PARAMETERS>") },
+        // JUCE takes the bytes as UTF-8 unchecked, and its parser reads past the end of a text
+        // whose last character is cut short or that ends in a hex character reference; it loops
+        // for ever on a processing instruction inside an element followed by text.
+        { "last character cut short", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\">t\xe0") },
+        { "ends in a character reference", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\">&#x") },
+        { "instruction inside the root", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\"><?x?>t</PARAMETERS>") },
     };
 
     for (const auto& c : cases)
@@ -149,6 +155,82 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
 
     EXPECT_FLOAT_EQ (f.get ("delayFeedback"), 60.0f);
     EXPECT_FLOAT_EQ (f.get ("gateDepth"), 20.0f);
+}
+
+// Whatever a restored document holds, the state keeps it in the form in which it saves it: the
+// blob saved after a restore restores to the same values and saves to the same blob again.
+TEST (State, ARestoredDocumentSavesAsItWasApplied)
+{
+    struct Case
+    {
+        const char* name;
+        const char* document;
+        const char* id;
+        float expected; // the value the document gives that parameter
+    };
+
+    const Case cases[] = {
+        { "parameters left out take their defaults", "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20\"/></PARAMETERS>",
+          "delayMix", 35.0f },
+        { "the last of two children counts",
+          "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20\"/><PARAM id=\"gateDepth\" value=\"30\"/></PARAMETERS>",
+          "gateDepth", 30.0f },
+        { "the first of two value attributes counts",
+          "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20\" value=\"30\"/></PARAMETERS>", "gateDepth", 20.0f },
+        { "a value as binary data is no number", "<PARAMETERS><PARAM id=\"gateDepth\" base64:value=\"4.AAAAAA\"/></PARAMETERS>",
+          "gateDepth", 40.0f },
+        { "beyond the range", "<PARAMETERS><PARAM id=\"inputGain\" value=\"1e30\"/></PARAMETERS>", "inputGain", 24.0f },
+        { "beyond float", "<PARAMETERS><PARAM id=\"inputGain\" value=\"-1e300\"/></PARAMETERS>", "inputGain", -24.0f },
+        { "off the steps", "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20.004\"/></PARAMETERS>", "gateDepth", 20.0f },
+        { "a switch between on and off", "<PARAMETERS><PARAM id=\"delayPingPong\" value=\"0.7\"/></PARAMETERS>",
+          "delayPingPong", 1.0f },
+        { "unknown children and attributes",
+          "<PARAMETERS extra=\"1\"><OTHER id=\"x\"/><PARAM id=\"gateDepth\" value=\"20\" note=\"n\"><SUB/></PARAM></PARAMETERS>",
+          "gateDepth", 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorFixture first;
+        first.set ("gateDepth", 40.0f);
+        first.set ("delayMix", 60.0f);
+        const auto blob = blobOf (c.document);
+        first.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (first.get (c.id), c.expected);
+
+        juce::MemoryBlock saved;
+        first.processor.getStateInformation (saved);
+
+        ProcessorFixture second;
+        setEverything (second);
+        second.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (second.snapshot(), first.snapshot());
+
+        juce::MemoryBlock savedAgain;
+        second.processor.getStateInformation (savedAgain);
+        EXPECT_EQ (savedAgain, saved);
+    }
+}
+
+// A value is one number or none: JUCE's own reading would take "12abc" as 12 and "abc" as 0, and
+// overflows its exponent on a long one.
+TEST (State, TextThatIsNotOneNumberKeepsTheCurrentValue)
+{
+    for (const auto* text : { "abc", "12abc", "", "1e99999999999", "0x10", "1,5" })
+    {
+        SCOPED_TRACE (text);
+        ProcessorFixture f;
+        f.set ("gateDepth", 40.0f);
+        const auto blob = blobOf (juce::String ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"") + text + "\"/></PARAMETERS>");
+        f.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (f.get ("gateDepth"), 40.0f);
+    }
+
+    ProcessorFixture f;
+    const auto blob = blobOf ("<PARAMETERS><PARAM id=\"gateDepth\" value=\" 12.5 \"/></PARAMETERS>");
+    f.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (f.get ("gateDepth"), 12.5f) << "white space around a number is no matter";
 }
 
 TEST (State, ReverbAndShimmerExcludeEachOther)
