@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test through ctest: the native test build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzz targets for a fixed number of
+# inputs each.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh" --tests
@@ -20,3 +21,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stack
 
 run_suite "$top/build/test"
 run_suite "$top/build/asan" -DVELUNOR_SANITIZERS=address,undefined
+
+"$top/scripts/fuzz.sh" --runs 5000
+
