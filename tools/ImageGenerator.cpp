@@ -224,10 +224,9 @@ void drawGrille (Graphics& g, Rectangle<float> area)
 
 // The display window: a recess of near-black glass with a fine grid centred on the display's
 // figure, scale marks along its sides and corner brackets.
-void drawDisplayWindow (Graphics& g, Rectangle<float> r)
+void drawDisplayWindow (Graphics& g, Rectangle<float> r, Point<float> centre)
 {
     const auto window = roundedRect (r, 8.0f);
-    const auto centre = Point<float> (r.getCentreX(), r.getCentreY() + 14.0f);
 
     g.setColour (Colour (0xff20252d));
     g.drawRoundedRectangle (r.expanded (1.5f).translated (0.0f, 0.5f), 9.5f, 1.0f);
@@ -322,16 +321,21 @@ Image makeBackground()
     g.fillRoundedRectangle (mark, 0.75f);
 
     // Stage panels: rhythm modulator and delay on the left, reverb and shimmer on the right, each
-    // with its title band (badge, title and enable switch sit in it) and its accent above the badge.
-    drawPanel (g, { 17.0f, 89.0f, 283.0f, 331.0f }, 39.0f, cyan, 29.0f, brushed);
+    // with its title band and its accent above the badge. The badge, title and enable switch sit
+    // 7 pixels below a panel's top edge (rows 102..122 and 433..453), so each band is as tall as
+    // centres that row in it; the upper band ends above the rhythm panel's first section label.
+    drawPanel (g, { 17.0f, 95.0f, 283.0f, 325.0f }, 34.0f, cyan, 29.0f, brushed);
     drawPanel (g, { 17.0f, 426.0f, 283.0f, 309.0f }, 35.0f, cyan, 29.0f, brushed);
-    drawPanel (g, { 925.0f, 89.0f, 283.0f, 331.0f }, 39.0f, cyan, 937.0f, brushed);
+    drawPanel (g, { 925.0f, 95.0f, 283.0f, 325.0f }, 34.0f, cyan, 937.0f, brushed);
     drawPanel (g, { 925.0f, 426.0f, 283.0f, 309.0f }, 35.0f, violet, 937.0f, brushed);
 
     drawGrille (g, { 941.0f, 340.0f, 251.0f, 66.0f });
     drawGrille (g, { 941.0f, 616.0f, 251.0f, 104.0f });
 
-    drawDisplayWindow (g, { 309.0f, 89.0f, 602.0f, 539.0f });
+    // The glass starts level with the panels beside it; the display above it draws nothing in its
+    // top 6 pixels. Its grid is centred where the display centres its figure: 14 pixels below the
+    // middle of the display's 309, 89, 602 x 539.
+    drawDisplayWindow (g, { 309.0f, 95.0f, 602.0f, 533.0f }, { 610.0f, 89.0f + 539.0f * 0.5f + 14.0f });
 
     // Master row: its label on the left, engraved dividers between the three knobs.
     drawPanel (g, { 309.0f, 640.0f, 602.0f, 95.0f }, 0.0f, cyan, 329.0f, brushed);

@@ -1,6 +1,7 @@
 #include "core/VelunorAudioProcessor.h"
 
 #include "core/StateDocument.h"
+#include "ui/VelunorAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -398,7 +399,7 @@ juce::AudioProcessorParameter* VelunorAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* VelunorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelunorAudioProcessorEditor (*this);
 }
 
 bool VelunorAudioProcessor::hasEditor() const { return true; }
