@@ -248,9 +248,10 @@ void VelunorAudioProcessor::processSpaceStage (juce::AudioBuffer<float>& buffer,
     for (int i = 0; i < numSamples; ++i)
     {
         const auto mix = shimmerOn ? shimmerMixSmoother.getNextValue() : 0.0f;
+        // Equal power, exactly 0 at the ends (the float cosine of pi/2 is not).
         const auto angle = mix * 1.5707964f;
-        const auto reverbGain = std::cos (angle);
-        const auto shimmerGain = std::sin (angle);
+        const auto reverbGain = mix >= 1.0f ? 0.0f : std::cos (angle);
+        const auto shimmerGain = mix <= 0.0f ? 0.0f : std::sin (angle);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {

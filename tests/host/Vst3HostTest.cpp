@@ -39,11 +39,18 @@ protected:
         return instance;
     }
 
-    void prepare (juce::AudioPluginInstance& plugin)
+    void prepare (juce::AudioPluginInstance& plugin, double sampleRate = 48000.0)
     {
         plugin.setPlayHead (&playHead);
-        plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
-        plugin.prepareToPlay (48000.0, 512);
+        plugin.setPlayConfigDetails (2, 2, sampleRate, 512);
+        plugin.prepareToPlay (sampleRate, 512);
+
+        // The plug-in sets its latency while it is being activated; JUCE's host hears of that
+        // only through a restart request from the plug-in's own message thread, which this test
+        // never dispatches. A second activation reads the latency directly, as it does in a host
+        // that re-activates a plug-in after a change of rate.
+        plugin.releaseResources();
+        plugin.prepareToPlay (sampleRate, 512);
     }
 
     static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -120,8 +127,23 @@ TEST_F (Vst3Host, ShowsFortyParametersWithBypassLatencyAndTail)
     EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
     EXPECT_EQ (find (*plugin, "Gate Division")->getCurrentValueAsText(), "1/16");
     EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 12.0);
-    EXPECT_GE (plugin->getLatencySamples(), 0);
     EXPECT_FALSE (plugin->acceptsMidi());
+}
+
+TEST_F (Vst3Host, ReportsTheShimmerLatencyForEachSampleRate)
+{
+    struct Case { double rate; int latency; };
+    const Case cases[] = { { 44100.0, 1775 }, { 48000.0, 1932 }, { 96000.0, 3864 }, { 192000.0, 7728 } };
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto& c : cases)
+    {
+        plugin->releaseResources();
+        prepare (*plugin, c.rate);
+        EXPECT_EQ (plugin->getLatencySamples(), c.latency) << c.rate;
+    }
 }
 
 TEST_F (Vst3Host, ProcessesAudioAndFollowsHostParameterChanges)
@@ -132,45 +154,44 @@ TEST_F (Vst3Host, ProcessesAudioAndFollowsHostParameterChanges)
     const auto latency = plugin->getLatencySamples();
 
     // Defaults with every stage off: the input comes out as it went in, L samples late.
-    juce::AudioBuffer<float> first = noise (1), second = noise (2);
-    const auto in1 = first, in2 = second;
-    process (*plugin, first);
-    process (*plugin, second);
+    const int numBlocks = latency / 512 + 3; // the last one starts after the latency and the gain ramp
+    juce::AudioBuffer<float> joined (2, 512 * numBlocks), output (2, 512 * numBlocks);
 
-    juce::AudioBuffer<float> joined (2, 1024), output (2, 1024);
-    for (int ch = 0; ch < 2; ++ch)
+    for (int b = 0; b < numBlocks; ++b)
     {
-        joined.copyFrom (ch, 0, in1, ch, 0, 512);
-        joined.copyFrom (ch, 512, in2, ch, 0, 512);
-        output.copyFrom (ch, 0, first, ch, 0, 512);
-        output.copyFrom (ch, 512, second, ch, 0, 512);
+        juce::AudioBuffer<float> block = noise (1 + b);
+        for (int ch = 0; ch < 2; ++ch)
+            joined.copyFrom (ch, 512 * b, block, ch, 0, 512);
+
+        process (*plugin, block);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, 512 * b, block, ch, 0, 512);
     }
 
-    ASSERT_LT (latency, 512);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = latency; i < 1024; ++i)
-            ASSERT_NEAR (output.getSample (ch, i), joined.getSample (ch, i - latency), 1e-6f) << ch << ":" << i;
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (ch, i), i < latency ? 0.0f : joined.getSample (ch, i - latency), 1e-6f)
+                << ch << ":" << i;
 
     // The host turns the output gain down: after the 20 ms ramp the plug-in plays 6 dB lower.
     find (*plugin, "Output Gain")->setValueNotifyingHost ((-6.0f + 24.0f) / 48.0f);
 
-    juce::AudioBuffer<float> block;
-    for (int b = 0; b < 4; ++b)
+    // The output gain acts after the latency lines: compare with the input L samples earlier.
+    juce::AudioBuffer<float> recent (2, 512 * numBlocks), block;
+    for (int b = 0; b < numBlocks; ++b)
     {
         block = noise (10 + b);
+        for (int ch = 0; ch < 2; ++ch)
+            recent.copyFrom (ch, 512 * b, block, ch, 0, 512);
+
         process (*plugin, block);
     }
 
-    const auto input = noise (20);
-    block = input;
-    process (*plugin, block);
     const auto gain = std::pow (10.0f, -6.0f / 20.0f);
+    const auto lastStart = 512 * (numBlocks - 1);
 
-    if (latency == 0)
-        for (int i = 0; i < 512; ++i)
-            ASSERT_NEAR (block.getSample (0, i), input.getSample (0, i) * gain, 1e-5f) << i;
-    else
-        EXPECT_NEAR (block.getRMSLevel (0, latency, 512 - latency), input.getRMSLevel (0, 0, 512 - latency) * gain, 0.05f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_NEAR (block.getSample (0, i), recent.getSample (0, lastStart + i - latency) * gain, 1e-5f) << i;
 
     // Bypass through the host's bypass switch: untouched and undelayed.
     plugin->getBypassParameter()->setValueNotifyingHost (1.0f);

@@ -96,14 +96,17 @@ TEST (ProcessorBlock, MonoInputOnStereoOutputBecomesDualMonoAndOnlyTheInputIsMet
     ProcessorFixture f;
     f.prepare (48000.0, 256, 1, 2);
 
-    juce::AudioBuffer<float> buffer (2, 256);
+    // Long enough for the input to come out after the latency.
+    const auto length = f.processor.getLatencySamples() + 256;
+    juce::AudioBuffer<float> buffer (2, length);
     fillNoise (buffer, 2, 0.25f);
     buffer.setSample (1, 10, 0.99f); // not an input: must neither reach the output nor the meter
     f.process (buffer);
 
     EXPECT_LE (f.processor.getInputPeakLevel(), 0.25f);
+    EXPECT_GT (buffer.getMagnitude (0, length - 256, 256), 0.1f);
 
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < length; ++i)
         ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i));
 }
 
@@ -158,40 +161,48 @@ TEST (ProcessorBlock, EmptyBlockOnlyLowersTheMeter)
 
 TEST (ProcessorBlock, MasterMixBlendsGainedDryAndStageOutputLinearly)
 {
-    // With the delay fully wet, the stage output is the echo only; at mix 0 none of it is heard.
+    // Both paths carry the shimmer engine's latency L: noise run through the prepared processor
+    // in blocks of 512 comes out as the input times gain, L samples late.
+    auto expectDelayedCopy = [] (ProcessorFixture& f, juce::int64 seed, float gain)
+    {
+        const auto latency = f.processor.getLatencySamples();
+        juce::AudioBuffer<float> input (2, latency + 2048), output (2, latency + 2048);
+        fillNoise (input, seed);
+
+        for (int start = 0; start < input.getNumSamples(); start += 512)
+        {
+            const auto length = std::min (512, input.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, start, length);
+            f.process (block);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (ch, i), i < latency ? 0.0f : gain * input.getSample (ch, i - latency), 1e-6f)
+                    << "channel " << ch << " sample " << i;
+    };
+
     for (const auto mix : { 0.0f, 100.0f })
     {
+        SCOPED_TRACE (mix);
         ProcessorFixture f;
         f.set ("inputGain", 6.0f);
         f.set ("outputGain", -3.0f);
         f.set ("masterMix", mix);
         f.prepare (48000.0, 512);
-
-        juce::AudioBuffer<float> buffer (2, 512);
-        fillNoise (buffer, 5);
-        const auto input = buffer;
-        f.process (buffer);
-
-        auto expected = input;
-        expected.applyGain (gainOf (6.0f) * gainOf (-3.0f));
-        expectBuffersEqual (buffer, expected, 1e-6f);
+        expectDelayedCopy (f, 5, gainOf (6.0f) * gainOf (-3.0f));
     }
 
+    // With the delay fully wet, the stage output is the echo only; at mix 0 none of it is heard.
     ProcessorFixture f;
     f.set ("masterMix", 0.0f);
     f.set ("delayEnabled", 1.0f);
     f.set ("delayMix", 100.0f);
     f.set ("delayFeedback", 90.0f);
     f.prepare (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    for (int block = 0; block < 4; ++block)
-    {
-        fillNoise (buffer, 10 + block);
-        const auto input = buffer;
-        f.process (buffer);
-        expectBuffersEqual (buffer, input, 1e-6f);
-    }
+    expectDelayedCopy (f, 10, 1.0f);
 }
 
 TEST (ProcessorBlock, GainChangesRampLinearlyAndArriveWithin20ms)
@@ -201,28 +212,45 @@ TEST (ProcessorBlock, GainChangesRampLinearlyAndArriveWithin20ms)
         SCOPED_TRACE (id);
         ProcessorFixture f;
         f.prepare (48000.0, 2048);
+        const auto latency = f.processor.getLatencySamples();
+
+        // Fill both latency lines with the steady input first, so only the ramp changes the output.
+        auto steady = [] (int length)
+        {
+            juce::AudioBuffer<float> buffer (2, length);
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.1f, length);
+            return buffer;
+        };
+
+        auto primer = steady (latency);
+        f.process (primer);
         f.set (id, 12.0f);
 
-        juce::AudioBuffer<float> buffer (2, 2048);
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.1f, 2048);
-
+        auto buffer = steady (latency + 2048);
         f.process (buffer);
 
+        // The input gain acts before the latency lines, the output gain after them.
+        const auto start = juce::String (id) == "inputGain" ? latency : 0;
         const auto target = 0.1f * gainOf (12.0f);
         const int rampLength = 960; // 20 ms at 48 kHz
 
-        EXPECT_GT (buffer.getSample (0, 0), 0.1f);
-        EXPECT_LT (buffer.getSample (0, rampLength / 2), target);
+        if (start > 0)
+        {
+            EXPECT_NEAR (buffer.getSample (0, start - 1), 0.1f, 1e-6f);
+        }
+
+        EXPECT_GT (buffer.getSample (0, start), 0.1f);
+        EXPECT_LT (buffer.getSample (0, start + rampLength / 2), target);
 
         for (int i = 1; i < rampLength; ++i)
-            ASSERT_GT (buffer.getSample (0, i), buffer.getSample (0, i - 1)) << i;
+            ASSERT_GT (buffer.getSample (0, start + i), buffer.getSample (0, start + i - 1)) << i;
 
         for (int i = rampLength - 1; i < 2048; ++i)
-            ASSERT_NEAR (buffer.getSample (0, i), target, 1e-5f) << i;
+            ASSERT_NEAR (buffer.getSample (0, start + i), target, 1e-5f) << i;
 
         // Halfway through the ramp the gain is halfway between the two linear gains.
-        EXPECT_NEAR (buffer.getSample (1, rampLength / 2 - 1), 0.1f * (1.0f + gainOf (12.0f)) / 2.0f, 1e-4f);
+        EXPECT_NEAR (buffer.getSample (1, start + rampLength / 2 - 1), 0.1f * (1.0f + gainOf (12.0f)) / 2.0f, 1e-4f);
     }
 }
 
@@ -233,13 +261,15 @@ TEST (ProcessorBlock, PrepareSnapsSmoothersToTheCurrentValues)
     f.set ("masterMix", 0.0f);
     f.prepare (44100.0, 64);
 
-    juce::AudioBuffer<float> buffer (2, 64);
+    // The first block's samples come out after the latency, gained without a ramp.
+    const auto latency = f.processor.getLatencySamples();
+    juce::AudioBuffer<float> buffer (2, latency + 64);
     for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 64);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, latency + 64);
 
     f.process (buffer);
 
-    for (int i = 0; i < 64; ++i)
+    for (int i = latency; i < latency + 64; ++i)
         ASSERT_NEAR (buffer.getSample (0, i), 0.0630957f, 1e-6f);
 }
 
@@ -267,5 +297,30 @@ TEST (ProcessorBlock, LatencyIsReportedAndBothPathsStayAligned)
         for (int i = 0; i < length; ++i)
             ASSERT_NEAR (buffer.getSample (0, i), i == latency ? 1.0f : 0.0f, 1e-6f) << "mix " << mix << " sample " << i;
     }
+}
+TEST (ProcessorBlock, TheHostHearsOfTheLatencyOnlyWhenItChanges)
+{
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.latencyChanged ? 1 : 0;
+        }
+    } listener;
+
+    ProcessorFixture f;
+    f.processor.addListener (&listener);
+
+    f.prepare (48000.0, 512);
+    EXPECT_EQ (listener.changes, 1);
+    f.prepare (48000.0, 256);
+    EXPECT_EQ (listener.changes, 1);
+    f.prepare (96000.0, 512);
+    EXPECT_EQ (listener.changes, 2);
+    EXPECT_EQ (f.processor.getLatencySamples(), 3864);
+
+    f.processor.removeListener (&listener);
 }
 } // namespace velunor
