@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test through ctest: the native test build, then the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzz targets for a fixed number of
-# inputs each.
+# inputs each, and the tests that share one processor between threads under ThreadSanitizer.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh" --tests
@@ -24,3 +24,7 @@ run_suite "$top/build/asan" -DVELUNOR_SANITIZERS=address,undefined
 
 "$top/scripts/fuzz.sh" --runs 5000
 
+# Only the threaded tests: the rest run on one thread and have nothing to show ThreadSanitizer.
+cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DVELUNOR_SANITIZERS=thread
+cmake --build "$top/build/tsan" --target velunor_tests --parallel "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$top/build/tsan/tests/velunor_tests" --gtest_filter='Threads.*'

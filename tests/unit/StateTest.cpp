@@ -1,6 +1,9 @@
+#include "support/MessageDispatch.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace velunor
 {
@@ -270,6 +273,38 @@ TEST (State, ReverbAndShimmerExcludeEachOther)
         EXPECT_EQ (f.get (c.other), 1.0f);
 
         f.processor.removeListener (&host);
+    }
+}
+// Off the message thread (host automation) a switch turned on leaves the other one to the message
+// thread, which turns it off when it gets there, unless the first has been turned off again.
+TEST (State, ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread)
+{
+    struct Case { const char* name; const char* turnOn; const char* other; bool offAgain; };
+    const Case cases[] = {
+        { "reverb on", "reverbEnabled", "shimmerEnabled", false },
+        { "shimmer on", "shimmerEnabled", "reverbEnabled", false },
+        { "reverb on and off again", "reverbEnabled", "shimmerEnabled", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorFixture f;
+        f.set (c.other, 1.0f);
+
+        std::thread host ([&]
+        {
+            f.set (c.turnOn, 1.0f);
+
+            if (c.offAgain)
+                f.set (c.turnOn, 0.0f);
+        });
+        host.join();
+
+        EXPECT_EQ (f.get (c.other), 1.0f) << "not yet: the message thread has not run";
+        test::dispatchPendingMessages();
+        EXPECT_EQ (f.get (c.other), c.offAgain ? 1.0f : 0.0f);
+        EXPECT_EQ (f.get (c.turnOn), c.offAgain ? 0.0f : 1.0f);
     }
 }
 } // namespace velunor
