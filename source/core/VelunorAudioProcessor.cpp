@@ -324,25 +324,9 @@ void VelunorAudioProcessor::updateParameters()
     reverb.mix = percent (raw.reverbMix);
     reverbTank.updateCoefficients();
 
-    auto& shimmer = shimmerEngine.settings;
-    const auto character = percent (raw.shimmerCharacter);
-    const auto space = percent (raw.shimmerSpace);
-    shimmer.enabled = isOn (raw.shimmerEnabled);
-    shimmer.amount = percent (raw.shimmerAmount);
-    shimmer.levelTracking = 0.5f;
-    shimmer.bloomEnabled = true;
-    shimmer.voiceGains[0] = character;
-    shimmer.voiceGains[1] = 0.7f * character;
-    shimmer.voiceGains[2] = 0.5f * character;
-    shimmer.voiceGains[3] = 0.35f * character;
-    shimmer.toneCutoffHz = 3500.0f - 3000.0f * space;
-    shimmer.tankSize = juce::jlimit (0.0f, 1.0f, space + 0.5f);
-    shimmer.tankDecay = 24.0f * space + 2.0f;
-    shimmer.tankDamping = juce::jlimit (0.0f, 1.0f, 0.45f - 0.45f * space);
-    shimmer.tankModulation = 0.3f + 0.5f * space;
-    shimmer.lowCutHz = 80.0f;
-    shimmer.highCutHz = 12000.0f;
-    shimmer.air = percent (raw.shimmerAirAmount);
+    shimmerEngine.settings = shimmerSettingsFromControls (isOn (raw.shimmerEnabled), percent (raw.shimmerAmount),
+                                                          percent (raw.shimmerCharacter), percent (raw.shimmerSpace),
+                                                          percent (raw.shimmerAirAmount));
 
     inputGainSmoother.setTargetValue (decibelsToGain (raw.inputGain->load()));
     outputGainSmoother.setTargetValue (decibelsToGain (raw.outputGain->load()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace velunor
 {
 // The records the processor rewrites from the parameters at the start of every block. The
@@ -66,4 +68,28 @@ struct ShimmerSettings
     float highCutHz = 12000.0f;
     float air = 0.5f;
 };
+
+// The shimmer engine's fields from its four knobs (each 0..1). Character weights the four voice
+// groups; space moves the tone, the tank and its modulation together.
+inline ShimmerSettings shimmerSettingsFromControls (bool enabled, float amount, float character, float space, float air)
+{
+    ShimmerSettings s;
+    s.enabled = enabled;
+    s.amount = amount;
+    s.levelTracking = 0.5f;
+    s.bloomEnabled = true;
+    s.voiceGains[0] = character;
+    s.voiceGains[1] = 0.7f * character;
+    s.voiceGains[2] = 0.5f * character;
+    s.voiceGains[3] = 0.35f * character;
+    s.toneCutoffHz = 3500.0f - 3000.0f * space;
+    s.tankSize = std::clamp (space + 0.5f, 0.0f, 1.0f);
+    s.tankDecay = 24.0f * space + 2.0f;
+    s.tankDamping = std::clamp (0.45f - 0.45f * space, 0.0f, 1.0f);
+    s.tankModulation = 0.3f + 0.5f * space;
+    s.lowCutHz = 80.0f;
+    s.highCutHz = 12000.0f;
+    s.air = air;
+    return s;
+}
 } // namespace velunor

@@ -174,8 +174,9 @@ void SignalChainTrainView::paint (juce::Graphics& g)
 
     g.setColour (palette::muted.withAlpha ((juce::uint8) 209));
     g.setFont (getRajdhaniMediumFont (7.5f));
-    g.drawText ("IN", 10, 0, xl - 18, getHeight(), juce::Justification::centredRight, true);
-    g.drawText ("OUT", xr + 18, 0, getWidth() - xr - 28, getHeight(), juce::Justification::centredLeft, true);
+    // The labels stop short of the connector arrows beside them, so no arrow runs through a label.
+    g.drawText ("IN", 10, 0, xl - 32, getHeight(), juce::Justification::centredRight, true);
+    g.drawText ("OUT", xr + 22, 0, getWidth() - xr - 32, getHeight(), juce::Justification::centredLeft, true);
 
     drawConnector (g, x0 - 20.0f, x0 - 5.0f);
     drawConnector (g, x0 + rowWidth + 5.0f, x0 + rowWidth + 20.0f);

@@ -31,8 +31,17 @@ TEST (Fonts, EachMakerSharesOneTypefaceOfItsFamilyAndStyle)
         const auto typeface = maker.typeface();
         ASSERT_NE (typeface, nullptr);
         EXPECT_EQ (maker.typeface(), typeface);
-        EXPECT_EQ (typeface->getName(), maker.family);
-        EXPECT_EQ (typeface->getStyle(), maker.style);
+
+       #if JUCE_WINDOWS
+        // JUCE's Windows typeface made from font data is named by the font's full name (family
+        // and style in one) and has no style of its own.
+        const auto name = juce::String (maker.family) + " " + maker.style;
+        const juce::String style;
+       #else
+        const juce::String name (maker.family), style (maker.style);
+       #endif
+        EXPECT_EQ (typeface->getName(), name);
+        EXPECT_EQ (typeface->getStyle(), style);
 
         // Every font holds one more reference to the same object: nothing is copied or recreated.
         const auto referencesBefore = typeface->getReferenceCount();
@@ -42,8 +51,8 @@ TEST (Fonts, EachMakerSharesOneTypefaceOfItsFamilyAndStyle)
         EXPECT_EQ (large.getTypefacePtr(), typeface);
         EXPECT_EQ (typeface->getReferenceCount(), referencesBefore + 2);
 
-        EXPECT_EQ (small.getTypefaceName(), maker.family);
-        EXPECT_EQ (small.getTypefaceStyle(), maker.style);
+        EXPECT_EQ (small.getTypefaceName(), name);
+        EXPECT_EQ (small.getTypefaceStyle(), style);
         EXPECT_GT (small.getStringWidthFloat ("VELUNOR"), 0.0f);
     }
 }

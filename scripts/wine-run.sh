@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, quietly and without a display unless DISPLAY is set.
+# Usage: scripts/wine-run.sh PREFIX PROGRAM.exe [ARGS...]   (the test build's emulator)
+#        scripts/wine-run.sh PREFIX --shutdown              (ends Wine's background processes)
+#        scripts/wine-run.sh PREFIX --init                  (makes the prefix, then shuts down)
+# The prefix is made on first use, once even when ctest starts many tests at the same time.
+set -euo pipefail
+export WINEPREFIX="$1"; shift
+export WINEDEBUG=-all                                       # also silences the wine32 hint
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" # no Mono/Gecko prompts, no menus
+
+if [ "${1:-}" = --shutdown ]; then
+    # Wine's services outlive the programs and would keep running after the tests.
+    wineserver -k 2>/dev/null || true # fails when nothing runs, which is fine
+    wineserver -w
+    exit 0
+fi
+
+if [ ! -e "$WINEPREFIX/.velunor-ready" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        if [ ! -e "$WINEPREFIX/.velunor-ready" ]; then
+            wineboot --init >/dev/null 2>&1
+            # Without a window manager (Xvfb) Wine otherwise waits ~2 s for every closed window.
+            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+            touch "$WINEPREFIX/.velunor-ready"
+        fi
+    ) 9>"$WINEPREFIX.lock"
+fi
+
+if [ "${1:-}" = --init ]; then
+    exec "$0" "$WINEPREFIX" --shutdown
+fi
+
+# The first Windows program of a Wine session starts Wine's background processes (services,
+# devices, desktop), and they inherit its stderr. Under ctest that is the test's output pipe,
+# and ctest would wait for it to close, so for as long as the session lasts. Give the program
+# a file for stderr instead and pass its text on once the program has ended.
+errors="$(mktemp)"
+status=0
+wine "$@" 2>"$errors" || status=$?
+cat "$errors" >&2
+rm -f "$errors"
+exit "$status"
