@@ -126,6 +126,22 @@ namespace
         return true;
     }
 
+    // Whether the text can hold at most a few hundred elements, six times what ours hold: every
+    // element starts with a "<" that no "/" follows. JUCE's parser, and JUCE's trees after it,
+    // recurse once per level of nesting, and a blob of a million nested elements would run the
+    // host's thread out of stack; bounding the elements bounds the nesting.
+    bool hasFewElements (const juce::String& text)
+    {
+        constexpr int maximumElements = 256;
+        int elements = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (p.getAndAdvance() == '<' && *p != '/' && ++elements > maximumElements)
+                return false;
+
+        return true;
+    }
+
     // The document in exactly the form in which the state keeps it and will save it again, so
     // that whatever was taken in is saved as it was applied: the state's own type whatever the
     // root's spelling; the root's properties, each name once; and one PARAM child for every
@@ -139,7 +155,12 @@ namespace
         for (int i = 0; i < document.getNumProperties(); ++i)
         {
             const auto name = document.getPropertyName (i);
-            result.setProperty (name, document.getProperty (name), nullptr);
+
+            // A name given twice keeps its first value, the one a reading of the document finds.
+            // Setting it again would also have JUCE compare the two values, and two empty binary
+            // values reach memcmp with a null pointer.
+            if (! result.hasProperty (name))
+                result.setProperty (name, document.getProperty (name), nullptr);
         }
 
         std::set<const juce::RangedAudioParameter*> named;
@@ -162,6 +183,53 @@ namespace
     }
 } // namespace
 
+bool isShortestFormUtf8 (const juce::String& text)
+{
+    for (auto* p = reinterpret_cast<const juce::uint8*> (text.toRawUTF8()); *p != 0;)
+    {
+        const auto lead = *p++;
+
+        if (lead < 0x80)
+            continue;
+
+        // How many bytes follow the first, and the range of the second: narrower after E0, ED,
+        // F0 and F4, which would otherwise begin overlong forms, surrogates or numbers beyond
+        // Unicode.
+        int following = 0;
+        juce::uint8 low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            following = 1;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            following = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            following = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (*p < low || *p > high)
+            return false;
+
+        for (++p; --following > 0; ++p)
+            if ((*p & 0xc0) != 0x80)
+                return false;
+    }
+
+    return true;
+}
+
 bool replaceStateFromXml (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& xml)
 {
     // The same test as XmlElement::hasTagName, without its debug complaint about the case.
@@ -174,7 +242,11 @@ bool replaceStateFromXml (juce::AudioProcessorValueTreeState& state, const juce:
 
 std::unique_ptr<juce::XmlElement> parseStateDocument (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || ! hasOnlySoundReferences (text))
+    // First, before JUCE makes any other string of it.
+    if (! isShortestFormUtf8 (text))
+        return {};
+
+    if (text.containsIgnoreCase ("<!DOCTYPE") || ! hasOnlySoundReferences (text) || ! hasFewElements (text))
         return {};
 
     auto body = text.trimStart();

@@ -14,12 +14,21 @@ namespace velunor
 // saves and restores to itself.
 bool replaceStateFromXml (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& xml);
 
+// Whether the text's bytes, up to its end, are UTF-8 in its one shortest form with no sequence
+// cut short, as every text the state takes in must be. JUCE checks only the shape of a sequence
+// and takes an overlong one (C0 80 for a zero, say); copying such a string, it writes past the
+// end of the buffer it sized for the shorter form.
+bool isShortestFormUtf8 (const juce::String& text);
+
 // Parses the text of a state document; null when it is no XML document. What our documents
-// never carry and JUCE's parser cannot be trusted with is refused unread: a document type
+// never carry and JUCE cannot be trusted with is refused unread: bytes that are not UTF-8 in its
+// shortest form (JUCE writes past the end of a string's buffer when it copies an overlong
+// sequence, and reads past its end after a sequence cut short), a document type
 // declaration (it recurses without end, and crashes, on an entity whose text names the entity
 // itself), a processing instruction after the opening XML declaration (it loops for ever on one
-// inside an element followed by text), and any "&" but a sound character reference (it reads
-// past the end of a text ending in "&#x", and makes text that is not UTF-8 of a number beyond
-// Unicode).
+// inside an element followed by text), any "&" but a sound character reference (it reads past
+// the end of a text ending in "&#x", and makes text that is not UTF-8 of a number beyond
+// Unicode), and more than 256 elements (it recurses once per level of nesting, so deep enough
+// nesting runs the thread out of stack).
 std::unique_ptr<juce::XmlElement> parseStateDocument (const juce::String& text);
 } // namespace velunor

@@ -356,15 +356,11 @@ void VelunorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (textLength <= 0)
         return;
 
-    const auto* text = static_cast<const char*> (data) + 8;
-    const auto length = juce::jmin (sizeInBytes - 8, textLength);
+    // fromUTF8 copies the bytes as they are, UTF-8 or not; the parse checks them before anything
+    // else reads them.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
 
-    // JUCE copies UTF-8 bytes into a String unchecked, and its XML parser then reads past the end
-    // of a text whose last character is cut short: what is not UTF-8 is no document of ours.
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return;
-
-    if (const auto xml = parseStateDocument (juce::String::fromUTF8 (text, length)))
+    if (const auto xml = parseStateDocument (text))
     {
         const juce::ScopedLock lock (stateLock);
         replaceStateFromXml (apvts, *xml);

@@ -16,14 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     static BaselineProcessor first (BaselineProcessor::Kind::awayFromDefaults);
     static BaselineProcessor second (BaselineProcessor::Kind::defaults);
 
-    // Text reaches the state only as UTF-8 (restores and preset loads refuse or convert the rest).
-    const auto* bytes = reinterpret_cast<const char*> (data);
-    const auto length = (int) juce::jmin (size, (std::size_t) 4096);
+    // Text reaches the state only as UTF-8 in its shortest form: restores and preset loads refuse
+    // the rest.
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) juce::jmin (size, (std::size_t) 4096));
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+    if (! isShortestFormUtf8 (text))
         return 0;
-
-    const auto text = juce::String::fromUTF8 (bytes, length);
 
     // The text alone: one of the six orders, which it spells exactly, or the default.
     const auto order = parseStageOrder (text);

@@ -12,8 +12,7 @@ using namespace velunor::fuzz;
 namespace
 {
 // The document a blob must be taken with, unpacked the way JUCE's getXmlFromBinary does it, or
-// null when the blob must be refused. Unlike JUCE, text that is not UTF-8 is refused: JUCE takes
-// it unchecked and its parser reads past the end of a text whose last character is cut short.
+// null when the blob must be refused.
 std::unique_ptr<juce::XmlElement> expectedDocumentOfBlob (const void* data, int size)
 {
     if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -24,13 +23,7 @@ std::unique_ptr<juce::XmlElement> expectedDocumentOfBlob (const void* data, int 
     if (count <= 0)
         return {};
 
-    const auto* text = static_cast<const char*> (data) + 8;
-    const auto length = juce::jmin (size - 8, count);
-
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return {};
-
-    return expectedDocument (juce::String::fromUTF8 (text, length));
+    return expectedDocument (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (size - 8, count)));
 }
 } // namespace
 

@@ -312,6 +312,20 @@ TEST_F (PresetFolder, LoadingTrustsNothingInTheFile)
     }
 }
 
+// JUCE reads a file's bytes as UTF-8 when they have its shape, overlong forms and surrogates
+// included, and a copy of a string holding one writes past the end of its buffer.
+TEST_F (PresetFolder, BytesThatAreNotUtf8InItsShortestFormAreRefused)
+{
+    for (const std::string bytes : { "<PARAMETERS stageOrder=\"G\xc0\x80" "DR\"/>", "<PARAMETERS stageOrder=\"G\xed\xa0\x80" "DR\"/>" })
+    {
+        f.processor.setStageOrder ({ 1, 0, 2 });
+        ASSERT_TRUE (presetFile ("Bytes").create().wasOk());
+        ASSERT_TRUE (presetFile ("Bytes").replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_FALSE (presets().loadPreset (userEntry ("Bytes")));
+        EXPECT_EQ (f.processor.getStageOrder(), (StageOrder { 1, 0, 2 }));
+    }
+}
+
 TEST_F (PresetFolder, ValuesThatAreNotNumbersKeepTheirParameters)
 {
     f.set ("delayMix", 12.0f);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 namespace velunor
@@ -26,6 +27,17 @@ namespace
         out.writeInt ((int) magic);
         out.writeInt (count);
         out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // A blob whose text is the given bytes as they are, UTF-8 or not.
+    juce::MemoryBlock blobOfBytes (const std::string& bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) bytes.size());
+        out.write (bytes.data(), bytes.size());
         out.writeByte (0);
         return out.getMemoryBlock();
     }
@@ -124,12 +136,19 @@ TEST (State, MalformedBlobsChangeNothing)
         { "self-referencing entity",
           rawBlob (0x21324356, 200, "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]>"
                                     "<PARAMETERS stageOrder=\"GDR\"><PARAM id=\"gateDepth\" value=\"&a;\"/></PARAMETERS>") },
-        // JUCE takes the bytes as UTF-8 unchecked, and its parser reads past the end of a text
-        // whose last character is cut short or that ends in a hex character reference; it loops
-        // for ever on a processing instruction inside an element followed by text.
-        { "last character cut short", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\">t\xe0") },
+        // JUCE takes the bytes as UTF-8 unchecked: its parser reads past the end of a text whose
+        // last character is cut short, and a copy of a string holding an overlong sequence or a
+        // surrogate writes past the end of its buffer. The parser also reads past the end of a
+        // text that ends in a hex character reference, and loops for ever on a processing
+        // instruction inside an element followed by text.
+        { "last character cut short", blobOfBytes ("<PARAMETERS stageOrder=\"GDR\">t\xe0") },
+        { "overlong zero", blobOfBytes ("<PARAMETERS stageOrder=\"G\xc0\x80" "DR\"/>") },
+        { "surrogate", blobOfBytes ("<PARAMETERS stageOrder=\"G\xed\xa0\x80" "DR\"/>") },
         { "ends in a character reference", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\">&#x") },
         { "instruction inside the root", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\"><?x?>t</PARAMETERS>") },
+        // JUCE's parser recurses once per level: this would run the thread out of stack.
+        { "nested two hundred thousand deep", rawBlob (0x21324356, 1400025, "<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000)
+                                                                             + juce::String::repeatedString ("</a>", 200000) + "</PARAMETERS>") },
     };
 
     for (const auto& c : cases)
@@ -187,6 +206,9 @@ TEST (State, ARestoredDocumentSavesAsItWasApplied)
         { "off the steps", "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20.004\"/></PARAMETERS>", "gateDepth", 20.0f },
         { "a switch between on and off", "<PARAMETERS><PARAM id=\"delayPingPong\" value=\"0.7\"/></PARAMETERS>",
           "delayPingPong", 1.0f },
+        { "a root attribute given twice, as empty binary data",
+          "<PARAMETERS base64:extra=\"0.\" base64:extra=\"0.\"><PARAM id=\"gateDepth\" value=\"20\"/></PARAMETERS>",
+          "gateDepth", 20.0f },
         { "unknown children and attributes",
           "<PARAMETERS extra=\"1\"><OTHER id=\"x\"/><PARAM id=\"gateDepth\" value=\"20\" note=\"n\"><SUB/></PARAM></PARAMETERS>",
           "gateDepth", 20.0f },
