@@ -74,10 +74,10 @@ namespace
     }
 
     // Whether every "&" starts a reference that JUCE's parser reads safely and to a character:
-    // one of the five named ones, or a number of at most 8 hex or 12 decimal digits naming a code
-    // point from 1 to 0x10FFFF, closed by ";". JUCE reads past the end of a text that ends in
-    // "&#x", and turns a number beyond Unicode into text that is not UTF-8 (which would then be
-    // saved in a blob that no restore takes); our documents carry nothing else.
+    // one of the five named ones, or a number of at most 8 hex or 12 decimal digits naming a
+    // Unicode character (1 to 0x10FFFF, surrogates aside), closed by ";". JUCE reads past the end
+    // of a text that ends in "&#x", and turns any other number into text that is not UTF-8 (which
+    // would then be saved in a blob that no restore takes); our documents carry nothing else.
     bool hasOnlySoundReferences (const juce::String& text)
     {
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -119,7 +119,7 @@ namespace
                     return false;
             }
 
-            if (digits == 0 || code == 0 || *p != ';')
+            if (digits == 0 || code == 0 || (code >= 0xd800 && code <= 0xdfff) || *p != ';')
                 return false;
         }
 

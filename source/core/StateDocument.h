@@ -27,8 +27,8 @@ bool isShortestFormUtf8 (const juce::String& text);
 // declaration (it recurses without end, and crashes, on an entity whose text names the entity
 // itself), a processing instruction after the opening XML declaration (it loops for ever on one
 // inside an element followed by text), any "&" but a sound character reference (it reads past
-// the end of a text ending in "&#x", and makes text that is not UTF-8 of a number beyond
-// Unicode), and more than 256 elements (it recurses once per level of nesting, so deep enough
-// nesting runs the thread out of stack).
+// the end of a text ending in "&#x", and makes text that is not UTF-8 of a number that names no
+// Unicode character), and more than 256 elements (it recurses once per level of nesting, so deep
+// enough nesting runs the thread out of stack).
 std::unique_ptr<juce::XmlElement> parseStateDocument (const juce::String& text);
 } // namespace velunor

@@ -281,6 +281,7 @@ TEST_F (PresetFolder, LoadingTrustsNothingInTheFile)
         { "instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>", false },
         { "ends in a character reference", "<PARAMETERS stageOrder=\"RGD\"><PARAM id=\"delayMix\" value=\"77.0\"/>&#x", false },
         { "character beyond Unicode", "<PARAMETERS stageOrder=\"&#x110000;\"><PARAM id=\"delayMix\" value=\"77.0\"/></PARAMETERS>", false },
+        { "surrogate character", "<PARAMETERS stageOrder=\"&#55296;\"><PARAM id=\"delayMix\" value=\"77.0\"/></PARAMETERS>", false },
         { "sound references", "<parameters stageOrder=\"&#82;&#x47;D\"><PARAM id=\"delayMix\" value=\"77.0\"/></parameters>", true },
     };
 
