@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-sourc
 
 for arg in "$@"; do
     case "$arg" in
-        --tests) packages+=(libgtest-dev libbenchmark-dev xvfb xauth x11-utils imagemagick xdotool) ;;
+        --tests) packages+=(libgtest-dev libbenchmark-dev xvfb xauth x11-utils imagemagick xdotool clang-14 libclang-rt-14-dev) ;;
         --windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
                               wine wine64 dpkg-dev libgtest-dev xvfb xauth x11-utils imagemagick) ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test through ctest: the native test build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows x86-64 cross build with the
-# suite's Windows programs run under Wine (no display; one check of the standalone's window on
-# a private Xvfb display).
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a fixed number of inputs
+# each, the tests that share one processor between threads under ThreadSanitizer, then the
+# Windows x86-64 cross build with the suite's Windows programs run under Wine (no display; one
+# check of the standalone's window on a private Xvfb display).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh" --tests --windows
@@ -22,6 +23,14 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stack
 
 run_suite "$top/build/test"
 run_suite "$top/build/asan" -DVELUNOR_SANITIZERS=address,undefined
+
+"$top/scripts/fuzz.sh" --runs 5000
+
+# Only the tests that use threads (their names say Thread): the rest run on one thread and have
+# nothing to show ThreadSanitizer.
+cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DVELUNOR_SANITIZERS=thread
+cmake --build "$top/build/tsan" --target velunor_tests --parallel "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$top/build/tsan/tests/velunor_tests" --gtest_filter='*Thread*'
 
 windows="$top/build/windows-test"
 # The suite's cleanup test ends Wine's background processes; this covers an interrupted run.

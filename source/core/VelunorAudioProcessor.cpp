@@ -97,7 +97,10 @@ VelunorAudioProcessor::VelunorAudioProcessor()
     apvts.addParameterListener (paramIds::shimmerEnabled, this);
 }
 
-VelunorAudioProcessor::~VelunorAudioProcessor() = default;
+VelunorAudioProcessor::~VelunorAudioProcessor()
+{
+    cancelPendingUpdate();
+}
 
 const juce::String VelunorAudioProcessor::getName() const
 {
@@ -278,6 +281,7 @@ StageOrder VelunorAudioProcessor::getStageOrder() const noexcept
 
 void VelunorAudioProcessor::setStageOrder (const StageOrder& order)
 {
+    const juce::ScopedLock lock (stateLock);
     apvts.state.setProperty (stageOrderPropertyId(), stageOrderToText (order), nullptr);
 }
 
@@ -332,6 +336,8 @@ void VelunorAudioProcessor::updateParameters()
 
 void VelunorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
+
     if (const auto xml = apvts.copyState().createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -350,10 +356,15 @@ void VelunorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (textLength <= 0)
         return;
 
+    // fromUTF8 copies the bytes as they are, UTF-8 or not; the parse checks them before anything
+    // else reads them.
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
 
     if (const auto xml = parseStateDocument (text))
+    {
+        const juce::ScopedLock lock (stateLock);
         replaceStateFromXml (apvts, *xml);
+    }
 }
 
 void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -361,9 +372,37 @@ void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, f
     if (newValue <= 0.5f)
         return;
 
-    const auto& other = parameterID == paramIds::reverbEnabled ? paramIds::shimmerEnabled : paramIds::reverbEnabled;
+    const auto reverbTurnedOn = parameterID == paramIds::reverbEnabled;
 
-    if (auto* parameter = apvts.getParameter (other))
+    // This runs inside the switch's own notification, which holds its listener lock; setting the
+    // other switch takes that one's. Two threads doing so the opposite way round at once (the
+    // host automating one switch while the user or a preset turns on the other) would deadlock,
+    // so only the message thread sets the other switch itself; any other thread leaves it to the
+    // message thread, which does it as soon as it gets there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        turnOffOtherSpaceSwitch (reverbTurnedOn);
+        return;
+    }
+
+    spaceSwitchTurnedOn.store (reverbTurnedOn ? SpaceSwitch::reverb : SpaceSwitch::shimmer);
+    triggerAsyncUpdate();
+}
+
+void VelunorAudioProcessor::handleAsyncUpdate()
+{
+    const auto turnedOn = spaceSwitchTurnedOn.exchange (SpaceSwitch::none);
+
+    // Unless it has been turned off again since, which leaves the other switch as it is.
+    if (turnedOn == SpaceSwitch::reverb && isOn (raw.reverbEnabled))
+        turnOffOtherSpaceSwitch (true);
+    else if (turnedOn == SpaceSwitch::shimmer && isOn (raw.shimmerEnabled))
+        turnOffOtherSpaceSwitch (false);
+}
+
+void VelunorAudioProcessor::turnOffOtherSpaceSwitch (bool reverbTurnedOn)
+{
+    if (auto* parameter = apvts.getParameter (reverbTurnedOn ? paramIds::shimmerEnabled : paramIds::reverbEnabled))
         parameter->setValueNotifyingHost (0.0f);
 }
 

@@ -21,7 +21,8 @@ namespace test
 }
 
 class VelunorAudioProcessor : public juce::AudioProcessor,
-                              private juce::AudioProcessorValueTreeState::Listener
+                              private juce::AudioProcessorValueTreeState::Listener,
+                              private juce::AsyncUpdater
 {
 public:
     VelunorAudioProcessor();
@@ -66,6 +67,8 @@ private:
     friend struct test::ProcessorTestAccess;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+    void turnOffOtherSpaceSwitch (bool reverbTurnedOn);
     void updateParameters();
     double getHostBpm();
     void processSpaceStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
@@ -90,6 +93,11 @@ private:
     RawParameters raw;
     StageOrderTracker stageOrderTracker;
 
+    // The parameter state's own lock keeps its copy and its replacement apart, but not a write
+    // of the stage order on the message thread while a host saves or restores the state on a
+    // thread of its own: this lock does. The audio thread never takes it.
+    juce::CriticalSection stateLock;
+
     RhythmModulator rhythmModulator;
     DelayStage delayStage;
     ReverbTank reverbTank;
@@ -103,6 +111,11 @@ private:
 
     double lastHostBpm = 120.0;
     std::atomic<float> inputPeakLevel { 0.0f };
+
+    // The space switch last turned on off the message thread, whose partner the message thread
+    // is still to turn off.
+    enum class SpaceSwitch { none, reverb, shimmer };
+    std::atomic<SpaceSwitch> spaceSwitchTurnedOn { SpaceSwitch::none };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunorAudioProcessor)
 };

@@ -276,6 +276,13 @@ TEST_F (PresetFolder, LoadingTrustsNothingInTheFile)
         { "entity naming itself", "<!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]><PARAMETERS stageOrder=\"&a;\"/>", false },
         { "declared document type", "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS><PARAMETERS stageOrder=\"RGD\"/>", false },
         { "empty", "", false },
+        // JUCE's parser loops for ever on a processing instruction inside an element followed by
+        // text, and reads past the end of a text that ends in a hex character reference.
+        { "instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>", false },
+        { "ends in a character reference", "<PARAMETERS stageOrder=\"RGD\"><PARAM id=\"delayMix\" value=\"77.0\"/>&#x", false },
+        { "character beyond Unicode", "<PARAMETERS stageOrder=\"&#x110000;\"><PARAM id=\"delayMix\" value=\"77.0\"/></PARAMETERS>", false },
+        { "surrogate character", "<PARAMETERS stageOrder=\"&#55296;\"><PARAM id=\"delayMix\" value=\"77.0\"/></PARAMETERS>", false },
+        { "sound references", "<parameters stageOrder=\"&#82;&#x47;D\"><PARAM id=\"delayMix\" value=\"77.0\"/></parameters>", true },
     };
 
     for (const auto& c : cases)
@@ -303,6 +310,20 @@ TEST_F (PresetFolder, LoadingTrustsNothingInTheFile)
             EXPECT_EQ (f.processor.getStageOrder(), (StageOrder { 1, 0, 2 }));
             EXPECT_EQ (presets().getCurrentPresetName(), "Default");
         }
+    }
+}
+
+// JUCE reads a file's bytes as UTF-8 when they have its shape, overlong forms and surrogates
+// included, and a copy of a string holding one writes past the end of its buffer.
+TEST_F (PresetFolder, BytesThatAreNotUtf8InItsShortestFormAreRefused)
+{
+    for (const std::string bytes : { "<PARAMETERS stageOrder=\"G\xc0\x80" "DR\"/>", "<PARAMETERS stageOrder=\"G\xed\xa0\x80" "DR\"/>" })
+    {
+        f.processor.setStageOrder ({ 1, 0, 2 });
+        ASSERT_TRUE (presetFile ("Bytes").create().wasOk());
+        ASSERT_TRUE (presetFile ("Bytes").replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_FALSE (presets().loadPreset (userEntry ("Bytes")));
+        EXPECT_EQ (f.processor.getStageOrder(), (StageOrder { 1, 0, 2 }));
     }
 }
 

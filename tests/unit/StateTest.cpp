@@ -1,6 +1,10 @@
+#include "support/MessageDispatch.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
 
 namespace velunor
 {
@@ -23,6 +27,17 @@ namespace
         out.writeInt ((int) magic);
         out.writeInt (count);
         out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // A blob whose text is the given bytes as they are, UTF-8 or not.
+    juce::MemoryBlock blobOfBytes (const std::string& bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) bytes.size());
+        out.write (bytes.data(), bytes.size());
         out.writeByte (0);
         return out.getMemoryBlock();
     }
@@ -121,6 +136,19 @@ TEST (State, MalformedBlobsChangeNothing)
         { "self-referencing entity",
           rawBlob (0x21324356, 200, "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]>"
                                     "<PARAMETERS stageOrder=\"GDR\"><PARAM id=\"gateDepth\" value=\"&a;\"/></PARAMETERS>") },
+        // JUCE takes the bytes as UTF-8 unchecked: its parser reads past the end of a text whose
+        // last character is cut short, and a copy of a string holding an overlong sequence or a
+        // surrogate writes past the end of its buffer. The parser also reads past the end of a
+        // text that ends in a hex character reference, and loops for ever on a processing
+        // instruction inside an element followed by text.
+        { "last character cut short", blobOfBytes ("<PARAMETERS stageOrder=\"GDR\">t\xe0") },
+        { "overlong zero", blobOfBytes ("<PARAMETERS stageOrder=\"G\xc0\x80" "DR\"/>") },
+        { "surrogate", blobOfBytes ("<PARAMETERS stageOrder=\"G\xed\xa0\x80" "DR\"/>") },
+        { "ends in a character reference", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\">&#x") },
+        { "instruction inside the root", rawBlob (0x21324356, 200, "<PARAMETERS stageOrder=\"GDR\"><?x?>t</PARAMETERS>") },
+        // JUCE's parser recurses once per level: this would run the thread out of stack.
+        { "nested two hundred thousand deep", rawBlob (0x21324356, 1400025, "<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000)
+                                                                             + juce::String::repeatedString ("</a>", 200000) + "</PARAMETERS>") },
     };
 
     for (const auto& c : cases)
@@ -149,6 +177,85 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
 
     EXPECT_FLOAT_EQ (f.get ("delayFeedback"), 60.0f);
     EXPECT_FLOAT_EQ (f.get ("gateDepth"), 20.0f);
+}
+
+// Whatever a restored document holds, the state keeps it in the form in which it saves it: the
+// blob saved after a restore restores to the same values and saves to the same blob again.
+TEST (State, ARestoredDocumentSavesAsItWasApplied)
+{
+    struct Case
+    {
+        const char* name;
+        const char* document;
+        const char* id;
+        float expected; // the value the document gives that parameter
+    };
+
+    const Case cases[] = {
+        { "parameters left out take their defaults", "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20\"/></PARAMETERS>",
+          "delayMix", 35.0f },
+        { "the last of two children counts",
+          "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20\"/><PARAM id=\"gateDepth\" value=\"30\"/></PARAMETERS>",
+          "gateDepth", 30.0f },
+        { "the first of two value attributes counts",
+          "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20\" value=\"30\"/></PARAMETERS>", "gateDepth", 20.0f },
+        { "a value as binary data is no number", "<PARAMETERS><PARAM id=\"gateDepth\" base64:value=\"4.AAAAAA\"/></PARAMETERS>",
+          "gateDepth", 40.0f },
+        { "beyond the range", "<PARAMETERS><PARAM id=\"inputGain\" value=\"1e30\"/></PARAMETERS>", "inputGain", 24.0f },
+        { "beyond float", "<PARAMETERS><PARAM id=\"inputGain\" value=\"-1e300\"/></PARAMETERS>", "inputGain", -24.0f },
+        { "off the steps", "<PARAMETERS><PARAM id=\"gateDepth\" value=\"20.004\"/></PARAMETERS>", "gateDepth", 20.0f },
+        { "a switch between on and off", "<PARAMETERS><PARAM id=\"delayPingPong\" value=\"0.7\"/></PARAMETERS>",
+          "delayPingPong", 1.0f },
+        { "a root attribute given twice, as empty binary data",
+          "<PARAMETERS base64:extra=\"0.\" base64:extra=\"0.\"><PARAM id=\"gateDepth\" value=\"20\"/></PARAMETERS>",
+          "gateDepth", 20.0f },
+        { "unknown children and attributes",
+          "<PARAMETERS extra=\"1\"><OTHER id=\"x\"/><PARAM id=\"gateDepth\" value=\"20\" note=\"n\"><SUB/></PARAM></PARAMETERS>",
+          "gateDepth", 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorFixture first;
+        first.set ("gateDepth", 40.0f);
+        first.set ("delayMix", 60.0f);
+        const auto blob = blobOf (c.document);
+        first.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (first.get (c.id), c.expected);
+
+        juce::MemoryBlock saved;
+        first.processor.getStateInformation (saved);
+
+        ProcessorFixture second;
+        setEverything (second);
+        second.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (second.snapshot(), first.snapshot());
+
+        juce::MemoryBlock savedAgain;
+        second.processor.getStateInformation (savedAgain);
+        EXPECT_EQ (savedAgain, saved);
+    }
+}
+
+// A value is one number or none: JUCE's own reading would take "12abc" as 12 and "abc" as 0, and
+// overflows its exponent on a long one.
+TEST (State, TextThatIsNotOneNumberKeepsTheCurrentValue)
+{
+    for (const auto* text : { "abc", "12abc", "", "1e99999999999", "0x10", "1,5" })
+    {
+        SCOPED_TRACE (text);
+        ProcessorFixture f;
+        f.set ("gateDepth", 40.0f);
+        const auto blob = blobOf (juce::String ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"") + text + "\"/></PARAMETERS>");
+        f.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (f.get ("gateDepth"), 40.0f);
+    }
+
+    ProcessorFixture f;
+    const auto blob = blobOf ("<PARAMETERS><PARAM id=\"gateDepth\" value=\" 12.5 \"/></PARAMETERS>");
+    f.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (f.get ("gateDepth"), 12.5f) << "white space around a number is no matter";
 }
 
 TEST (State, ReverbAndShimmerExcludeEachOther)
@@ -188,6 +295,38 @@ TEST (State, ReverbAndShimmerExcludeEachOther)
         EXPECT_EQ (f.get (c.other), 1.0f);
 
         f.processor.removeListener (&host);
+    }
+}
+// Off the message thread (host automation) a switch turned on leaves the other one to the message
+// thread, which turns it off when it gets there, unless the first has been turned off again.
+TEST (State, ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread)
+{
+    struct Case { const char* name; const char* turnOn; const char* other; bool offAgain; };
+    const Case cases[] = {
+        { "reverb on", "reverbEnabled", "shimmerEnabled", false },
+        { "shimmer on", "shimmerEnabled", "reverbEnabled", false },
+        { "reverb on and off again", "reverbEnabled", "shimmerEnabled", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorFixture f;
+        f.set (c.other, 1.0f);
+
+        std::thread host ([&]
+        {
+            f.set (c.turnOn, 1.0f);
+
+            if (c.offAgain)
+                f.set (c.turnOn, 0.0f);
+        });
+        host.join();
+
+        EXPECT_EQ (f.get (c.other), 1.0f) << "not yet: the message thread has not run";
+        test::dispatchPendingMessages();
+        EXPECT_EQ (f.get (c.other), c.offAgain ? 1.0f : 0.0f);
+        EXPECT_EQ (f.get (c.turnOn), c.offAgain ? 0.0f : 1.0f);
     }
 }
 } // namespace velunor
