@@ -4,6 +4,7 @@
 #
 #   scripts/fuzz.sh [SECONDS] [--jobs N] [TARGET...]   run each target for SECONDS (default 60)
 #   scripts/fuzz.sh --runs N [TARGET...]               run each target for N inputs, seed fixed
+#   scripts/fuzz.sh --ctest                             the fixed runs ctest holds (CI's)
 #
 # TARGET is state, preset or stage_order (default: all three). New inputs go to
 # build/fuzz/corpus/TARGET, findings (crashes, failed checks, hangs, leaks) to
@@ -15,12 +16,14 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=60
 runs=""
 jobs=1
+ctest=0
 targets=()
 
 while (($#)); do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
         --jobs) jobs="$2"; shift 2 ;;
+        --ctest) ctest=1; shift ;;
         state|preset|stage_order) targets+=("$1"); shift ;;
         *[!0-9]*|"") echo "unknown argument: $1" >&2; exit 2 ;;
         *) seconds="$1"; shift ;;
@@ -40,6 +43,10 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target velunor_fuzzers --parallel "$(nproc)"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+if ((ctest)); then
+    exec ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+fi
 failed=0
 
 for target in "${targets[@]}"; do

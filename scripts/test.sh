@@ -24,13 +24,14 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stack
 run_suite "$top/build/test"
 run_suite "$top/build/asan" -DVELUNOR_SANITIZERS=address,undefined
 
-"$top/scripts/fuzz.sh" --runs 5000
+"$top/scripts/fuzz.sh" --ctest
 
 # Only the tests that use threads (their names say Thread): the rest run on one thread and have
-# nothing to show ThreadSanitizer.
+# nothing to show ThreadSanitizer, so only their program is built.
 cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DVELUNOR_SANITIZERS=thread
 cmake --build "$top/build/tsan" --target velunor_tests --parallel "$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$top/build/tsan/tests/velunor_tests" --gtest_filter='*Thread*'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir "$top/build/tsan" --output-on-failure --parallel "$jobs" --timeout 600 --tests-regex Thread
 
 windows="$top/build/windows-test"
 # The suite's cleanup test ends Wine's background processes; this covers an interrupted run.
