@@ -40,7 +40,7 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DVELUNOR_BUILD_FUZZERS=ON -DVELUNOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target velunor_fuzzers --parallel "$(nproc)"
+cmake --build "$build" --target velunor_fuzzers --parallel "${VELUNOR_JOBS:-$(nproc)}"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
@@ -66,12 +66,19 @@ for target in "${targets[@]}"; do
     fi
 
     mkdir -p "$corpus" "$findings"
+    rm -f "$findings"/fuzz-*.log
     log="$findings/last-run.log"
     echo "== $target (log: $log)"
 
     if (cd "$findings" && "$build/tests/fuzz/velunor_fuzz_$target" "${common[@]}" "${mode[@]}" \
             "$corpus" "$top/tests/fuzz/corpus/$target" >"$log" 2>&1); then
-        grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
+        if ((jobs == 1)) || [ -n "$runs" ]; then
+            grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
+        else
+            # Each job keeps its own log and its own count.
+            cat "$findings"/fuzz-*.log | awk '/^stat::number_of_executed_units/ { total += $2 }
+                END { print "stat::number_of_executed_units (all jobs): " total }'
+        fi
     else
         grep -E "^(==[0-9]+==|SUMMARY|fuzz check)|Test unit written" "$log" >&2 || tail -20 "$log" >&2
         echo "finding for $target: see $findings" >&2

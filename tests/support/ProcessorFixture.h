@@ -86,5 +86,10 @@ struct ProcessorTestAccess
     static const ReverbSettings& reverb (const VelunorAudioProcessor& p) { return p.reverbTank.settings; }
     static const ShimmerSettings& shimmer (const VelunorAudioProcessor& p) { return p.shimmerEngine.settings; }
     static float inputGainTarget (const VelunorAudioProcessor& p) { return p.inputGainSmoother.getTargetValue(); }
+    // Whether a space switch turned on off the message thread still waits for the message thread.
+    static bool spaceSwitchUpdatePending (const VelunorAudioProcessor& p)
+    {
+        return static_cast<const juce::AsyncUpdater&> (p).isUpdatePending();
+    }
 };
 } // namespace velunor::test

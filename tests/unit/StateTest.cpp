@@ -324,7 +324,7 @@ TEST (State, ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread)
         host.join();
 
         EXPECT_EQ (f.get (c.other), 1.0f) << "not yet: the message thread has not run";
-        test::dispatchPendingMessages();
+        ASSERT_TRUE (test::dispatchMessagesUntil ([&] { return ! test::ProcessorTestAccess::spaceSwitchUpdatePending (f.processor); }));
         EXPECT_EQ (f.get (c.other), c.offAgain ? 1.0f : 0.0f);
         EXPECT_EQ (f.get (c.turnOn), c.offAgain ? 0.0f : 1.0f);
     }

@@ -164,7 +164,7 @@ TEST (Threads, AudioAutomationAndMessageThreadShareOneProcessor)
     stop.store (true);
     audio.join();
     host.join();
-    dispatchPendingMessages();
+    ASSERT_TRUE (test::dispatchMessagesUntil ([&] { return ! test::ProcessorTestAccess::spaceSwitchUpdatePending (f.processor); }));
     f.processor.setPlayHead (nullptr);
 
     EXPECT_EQ (badSamples.load(), 0);
