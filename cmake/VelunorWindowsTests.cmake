@@ -14,8 +14,12 @@ add_test(NAME WindowsDeliverables.LayoutExportsAndImports
 # Also left out: the two editor tests that need user presets. They keep away from the real
 # user's presets by moving HOME, and Windows' home folder is the user profile, which no
 # environment variable moves (the preset tests are left out for the same reason).
+# And the two tests that wait for a message another thread posts to the message thread: under
+# Wine, from the second processor of a test program on, that message never reaches the message
+# thread's queue (a blocking wait for it never returns). They run natively and under
+# ThreadSanitizer.
 set(velunorUnitTestFilter TEST_FILTER
-    "-ShimmerEngineSoak.*:EditorTest.OpeningAndClosingFiftyTimesLeavesTheSettingsAsTheyWere:EditorPicture.WithEveryStageOnFullShimmerAndAUserPreset")
+    "-ShimmerEngineSoak.*:EditorTest.OpeningAndClosingFiftyTimesLeavesTheSettingsAsTheyWere:EditorPicture.WithEveryStageOnFullShimmerAndAUserPreset:Threads.AudioAutomationAndMessageThreadShareOneProcessor:State.ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread")
 
 if(VELUNOR_WINE_PREFIX)
     # Every test under Wine shares one Wine server; ending it after the last of them keeps Wine's
