@@ -15,9 +15,8 @@ add_test(NAME WindowsDeliverables.LayoutExportsAndImports
 # user's presets by moving HOME, and Windows' home folder is the user profile, which no
 # environment variable moves (the preset tests are left out for the same reason).
 # And the two tests that wait for a message another thread posts to the message thread: under
-# Wine, from the second processor of a test program on, that message never reaches the message
-# thread's queue (a blocking wait for it never returns). They run natively and under
-# ThreadSanitizer.
+# Wine that message now and then never reaches the message thread's queue at all (a blocking
+# wait for it never returns). They run natively and under ThreadSanitizer.
 set(velunorUnitTestFilter TEST_FILTER
     "-ShimmerEngineSoak.*:EditorTest.OpeningAndClosingFiftyTimesLeavesTheSettingsAsTheyWere:EditorPicture.WithEveryStageOnFullShimmerAndAUserPreset:Threads.AudioAutomationAndMessageThreadShareOneProcessor:State.ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread")
 
