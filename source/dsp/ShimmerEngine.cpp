@@ -103,17 +103,15 @@ namespace
     // pre-delay is shorter), each voice taking a whole run at a time.
     constexpr int maxRunLength = 128;
 
-    // One voice over a run, its output times weight added to sum; a trigger restarts its grains first.
+    // One voice over a run, its output times weight added to sum.
     VELUNOR_ALWAYS_INLINE void addVoice (PitchShiftVoice& voice, const float* input, double ratio, float weight,
                                          const bool* restarts, float* sum, int n)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            if (restarts[i])
-                voice.resetHeads();
+        float y[maxRunLength];
+        voice.processRun (input, y, n, ratio, restarts);
 
-            sum[i] += voice.processSample (input[i], ratio) * weight;
-        }
+        for (int i = 0; i < n; ++i)
+            sum[i] += y[i] * weight;
     }
 
     // One stage of the octave-up cascade over a run: an octave minus and plus 7 cents of the
@@ -121,26 +119,16 @@ namespace
     VELUNOR_ALWAYS_INLINE void runPair (std::array<PitchShiftVoice, 2>& voices, OnePoleLowpass& lowpass, const float* input,
                                         const bool* restarts, float* output, int n)
     {
-        float x[maxRunLength], first[maxRunLength];
+        float x[maxRunLength], first[maxRunLength], second[maxRunLength];
 
         for (int i = 0; i < n; ++i)
             x[i] = lowpass.processSample (input[i]);
 
-        for (int i = 0; i < n; ++i)
-        {
-            if (restarts[i])
-                voices[0].resetHeads();
-
-            first[i] = voices[0].processSample (x[i], cascadeRatio[0]);
-        }
+        voices[0].processRun (x, first, n, cascadeRatio[0], restarts);
+        voices[1].processRun (x, second, n, cascadeRatio[1], restarts);
 
         for (int i = 0; i < n; ++i)
-        {
-            if (restarts[i])
-                voices[1].resetHeads();
-
-            output[i] = 0.5f * (first[i] + voices[1].processSample (x[i], cascadeRatio[1]));
-        }
+            output[i] = 0.5f * (first[i] + second[i]);
     }
 } // namespace
 
