@@ -88,6 +88,19 @@ namespace
         allpass.lfoIncrement = radiansPerSample (rateHz, sampleRate);
     }
 
+    // Four reads of a line at once, as four calls of read would give them.
+    VELUNOR_ALWAYS_INLINE Floats4 readTaps (const FractionalDelayLine& line, Floats4 delays)
+    {
+        Ints4 older, newer;
+        Floats4 fractions;
+        FractionalDelayLine::locate (delays, line.size, line.writeIndex, older, newer, fractions);
+        const Floats4 olderValues { line.samples[older[0]], line.samples[older[1]], line.samples[older[2]],
+                                    line.samples[older[3]] };
+        const Floats4 newerValues { line.samples[newer[0]], line.samples[newer[1]], line.samples[newer[2]],
+                                    line.samples[newer[3]] };
+        return olderValues + fractions * (newerValues - olderValues);
+    }
+
     // Pulls down a low end that has built up for seconds, by at most 48 dB.
     VELUNOR_ALWAYS_INLINE float lowBandLimiterGain (OnePoleLowpass& lowpassL, OnePoleLowpass& lowpassR, EnvelopeFollower& envelope,
                               float left, float right)
@@ -611,19 +624,20 @@ VELUNOR_ALWAYS_INLINE void ShimmerEngine::processBody (const juce::AudioBuffer<f
 
             const auto s1 = nextSine (tapLfoPhase1, tapLfoIncrement1, tapLfo1);
             const auto s2 = nextSine (tapLfoPhase2, tapLfoIncrement2, tapLfo2);
+            // The four taps of each kind side by side; the sums still go tap by tap.
+            const Floats4 sign { 1.0f, -1.0f, 1.0f, -1.0f };
+            const auto modL = 0.72f * s1 + 0.28f * sign * s2;
+            const auto modR = 0.67f * s2 - 0.33f * sign * s1;
+            const auto rA = readTaps (tapLineL, tapDelayL + modL * tapModDepth);
+            const auto rB = readTaps (tapLineR, tapDelayR + modR * tapModDepth);
+            const auto rC = readTaps (tapLineR, tapDelayR - modR * tapModDepth);
+            const auto rD = readTaps (tapLineL, tapDelayL - modL * tapModDepth);
             float accL = 0.0f, accR = 0.0f;
 
-            for (size_t k = 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k)
             {
-                const auto sign = (k % 2 == 0) ? 1.0f : -1.0f;
-                const auto modL = 0.72f * s1 + 0.28f * sign * s2;
-                const auto modR = 0.67f * s2 - 0.33f * sign * s1;
-                const auto rA = tapLineL.read (tapDelayL[k] + modL * tapModDepth[k]);
-                const auto rB = tapLineR.read (tapDelayR[k] + modR * tapModDepth[k]);
-                const auto rC = tapLineR.read (tapDelayR[k] - modR * tapModDepth[k]);
-                const auto rD = tapLineL.read (tapDelayL[k] - modL * tapModDepth[k]);
-                accL += tapGain[k] * (rA + tapCross * (rC - rA));
-                accR += tapGain[k] * (rB + tapCross * (rD - rB));
+                accL += tapGain[k] * (rA[k] + tapCross * (rC[k] - rA[k]));
+                accR += tapGain[k] * (rB[k] + tapCross * (rD[k] - rB[k]));
             }
 
             const auto bL = tapLowpassL.processSample (tapHighpassL.processSample (accL));
