@@ -88,10 +88,17 @@ namespace
         allpass.lfoIncrement = radiansPerSample (rateHz, sampleRate);
     }
 
-    // One stage of the octave-up cascade: an octave minus and plus 7 cents.
-    VELUNOR_ALWAYS_INLINE float pair (std::array<PitchShiftVoice, 2>& voices, float x)
+    // Four reads of a line at once, as four calls of read would give them.
+    VELUNOR_ALWAYS_INLINE Floats4 readTaps (const FractionalDelayLine& line, Floats4 delays)
     {
-        return 0.5f * (voices[0].processSample (x, cascadeRatio[0]) + voices[1].processSample (x, cascadeRatio[1]));
+        Ints4 older, newer;
+        Floats4 fractions;
+        FractionalDelayLine::locate (delays, line.size, line.writeIndex, older, newer, fractions);
+        const Floats4 olderValues { line.samples[older[0]], line.samples[older[1]], line.samples[older[2]],
+                                    line.samples[older[3]] };
+        const Floats4 newerValues { line.samples[newer[0]], line.samples[newer[1]], line.samples[newer[2]],
+                                    line.samples[newer[3]] };
+        return olderValues + fractions * (newerValues - olderValues);
     }
 
     // Pulls down a low end that has built up for seconds, by at most 48 dB.
@@ -103,6 +110,38 @@ namespace
         const auto e = envelope.processSample (0.5f * (std::abs (lowL) + std::abs (lowR)));
         const auto cut = std::min (std::max (e - 0.02f, 0.0f) * 200.0f, 48.0f);
         return cut > 0.0f ? fastDecibelsToGain (-cut) : 1.0f;
+    }
+
+    // The engine works in runs of at most this many samples (fewer where the main tank's
+    // pre-delay is shorter), each voice taking a whole run at a time.
+    constexpr int maxRunLength = 128;
+
+    // One voice over a run, its output times weight added to sum.
+    VELUNOR_ALWAYS_INLINE void addVoice (PitchShiftVoice& voice, const float* input, double ratio, float weight,
+                                         const bool* restarts, float* sum, int n)
+    {
+        float y[maxRunLength];
+        voice.processRun (input, y, n, ratio, restarts);
+
+        for (int i = 0; i < n; ++i)
+            sum[i] += y[i] * weight;
+    }
+
+    // One stage of the octave-up cascade over a run: an octave minus and plus 7 cents of the
+    // lowpassed input, averaged.
+    VELUNOR_ALWAYS_INLINE void runPair (std::array<PitchShiftVoice, 2>& voices, OnePoleLowpass& lowpass, const float* input,
+                                        const bool* restarts, float* output, int n)
+    {
+        float x[maxRunLength], first[maxRunLength], second[maxRunLength];
+
+        for (int i = 0; i < n; ++i)
+            x[i] = lowpass.processSample (input[i]);
+
+        voices[0].processRun (x, first, n, cascadeRatio[0], restarts);
+        voices[1].processRun (x, second, n, cascadeRatio[1], restarts);
+
+        for (int i = 0; i < n; ++i)
+            output[i] = 0.5f * (first[i] + second[i]);
     }
 } // namespace
 
@@ -432,235 +471,267 @@ VELUNOR_ALWAYS_INLINE void ShimmerEngine::processBody (const juce::AudioBuffer<f
     const auto air = settings.air;
     const auto outputGain = 7.0f * N;
 
-    for (int s = 0; s < numSamples; ++s)
+    const auto runLength = std::min (maxRunLength, stereoTank.runLimit());
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        // Input and detectors.
-        const auto xL = inL[s];
-        const auto xR = inR[s];
-        const auto mono = 0.5f * (xL + xR);
+        const auto n = std::min (runLength, numSamples - start);
 
-        const auto fast = transientFastEnvelope.processSample (mono);
-        const auto slow = transientSlowEnvelope.processSample (mono);
+        // What the later loops of the run read, one value per sample.
+        float diffLs[maxRunLength], diffRs[maxRunLength], softLs[maxRunLength], softRs[maxRunLength];
+        float levels[maxRunLength], airDrives[maxRunLength], oLs[maxRunLength], oRs[maxRunLength], glows[maxRunLength];
+        bool restarts[maxRunLength];
+        auto anyRestart = false;
 
-        // A trigger restarts every grain cycle in step with the attack, then rests for 30 ms.
-        if (transientHoldCounter > 0)
+        // Detectors, diffusers and the main tank's output. The tank answers more than a run
+        // late, so its outputs, and the feedback they make, are known before the run's voices.
+        for (int i = 0; i < n; ++i)
         {
-            --transientHoldCounter;
+            const auto xL = inL[start + i];
+            const auto xR = inR[start + i];
+            const auto mono = 0.5f * (xL + xR);
+
+            const auto fast = transientFastEnvelope.processSample (mono);
+            const auto slow = transientSlowEnvelope.processSample (mono);
+
+            // A trigger restarts every grain cycle in step with the attack, then rests for 30 ms.
+            restarts[i] = false;
+
+            if (transientHoldCounter > 0)
+            {
+                --transientHoldCounter;
+            }
+            else if (fast > 1.8f * slow + 0.02f)
+            {
+                restarts[i] = anyRestart = true;
+                transientHoldCounter = transientHoldSamples;
+            }
+
+            airDrives[i] = inputEnvelope.processSample (mono);
+
+            const auto lev = levelEnvelope.processSample (mono);
+            const auto dB = lev > 0.0f ? std::max (20.0f * std::log10 (lev), -60.0f) : -60.0f;
+            const auto level = juce::jlimit (0.0f, 1.0f, (dB + 40.0f) / 40.0f);
+            levels[i] = level;
+
+            auto send = juce::jlimit (0.0f, 0.82f, sendBase * (1.0f + 0.35f * levelTracking * level));
+
+            // A steady input of moderate level raises the send; a loud, quiet or changing one does not.
+            if (settings.bloomEnabled)
+            {
+                const auto bf = bloomFastEnvelope.processSample (mono);
+                const auto bs = bloomSlowEnvelope.processSample (mono);
+                const auto steady = juce::jlimit (
+                    0.0f, 1.0f, (std::min (bf, bs) / std::max (1.0e-6f, std::max (bf, bs)) - 0.7f) / 0.3f);
+                const auto target = juce::jlimit (0.0f, 1.0f, (level - 0.04f) / 0.1f) * steady
+                                    * juce::jlimit (0.0f, 1.0f, (0.55f - level) / 0.55f);
+                const auto bloom = bloomSmoother.processSample (target);
+                send = juce::jlimit (0.0f, 0.82f, send + 0.28f * bloom);
+            }
+
+            const auto smoothSend = sendSmoother.processSample (send);
+            const auto wobble = nextSine (sendLfoPhase, sendLfoIncrement, sendLfo);
+            const auto d = juce::jlimit (0.0f, 0.82f, (1.0f + 0.18f * wobble) * smoothSend);
+
+            // Attacks are ducked while the slow follower catches up with the fast one.
+            const auto fL = inputFastEnvelopeL.processSample (xL);
+            const auto sL = inputSlowEnvelopeL.processSample (fL);
+            softLs[i] = fL > 1.0e-8f ? xL * std::min (sL / fL, 1.0f) : xL;
+            const auto fR = inputFastEnvelopeR.processSample (xR);
+            const auto sR = inputSlowEnvelopeR.processSample (fR);
+            softRs[i] = fR > 1.0e-8f ? xR * std::min (sR / fR, 1.0f) : xR;
+
+            // The voices hear only the fed-back signal: the input reaches them after one pass.
+            auto diffL = d * feedbackL;
+            auto diffR = d * feedbackR;
+
+            for (auto& allpass : diffusersL)
+                diffL = allpass.processSample (diffL);
+
+            for (auto& allpass : diffusersR)
+                diffR = allpass.processSample (diffR);
+
+            diffLs[i] = diffL;
+            diffRs[i] = diffR;
+
+            // Main tank and output; the tank's input follows once the voices have run.
+            float kL, kR;
+            stereoTank.processAhead (i, kL, kR);
+
+            auto oL = outputLowpassL.processSample (outputHighpassL.processSample (kL));
+            auto oR = outputLowpassR.processSample (outputHighpassR.processSample (kR));
+
+            const auto lowBandGain = lowBandLimiterGain (lowBandLowpassL, lowBandLowpassR, lowBandEnvelope, oL, oR);
+            oL *= lowBandGain;
+            oR *= lowBandGain;
+            oLs[i] = oL;
+            oRs[i] = oR;
+
+            // Glow: how steadily the engine is sounding, from 0 to 1 over seconds.
+            const auto rms = std::sqrt (0.5f * (oL * oL + oR * oR));
+            const auto pe = presenceEnvelope.processSample (rms);
+            const auto p = juce::jlimit (0.0f, 1.0f, (pe - 0.001f) / 0.007f);
+            const auto ge = glowEnvelope.processSample (p);
+            glow = ge * ge * (3.0f - 2.0f * ge);
+            glows[i] = glow;
+
+            feedbackL = 1.3f * fastTanh (0.7f * oL) * N;
+            feedbackR = 1.3f * fastTanh (0.7f * oR) * N;
         }
-        else if (fast > 1.8f * slow + 0.02f)
-        {
-            resetAllHeads();
-            transientHoldCounter = transientHoldSamples;
-        }
 
-        const auto airDrive = inputEnvelope.processSample (mono);
-
-        const auto lev = levelEnvelope.processSample (mono);
-        const auto dB = lev > 0.0f ? std::max (20.0f * std::log10 (lev), -60.0f) : -60.0f;
-        const auto level = juce::jlimit (0.0f, 1.0f, (dB + 40.0f) / 40.0f);
-
-        auto send = juce::jlimit (0.0f, 0.82f, sendBase * (1.0f + 0.35f * levelTracking * level));
-
-        // A steady input of moderate level raises the send; a loud, quiet or changing one does not.
-        if (settings.bloomEnabled)
-        {
-            const auto bf = bloomFastEnvelope.processSample (mono);
-            const auto bs = bloomSlowEnvelope.processSample (mono);
-            const auto steady = juce::jlimit (
-                0.0f, 1.0f, (std::min (bf, bs) / std::max (1.0e-6f, std::max (bf, bs)) - 0.7f) / 0.3f);
-            const auto target = juce::jlimit (0.0f, 1.0f, (level - 0.04f) / 0.1f) * steady
-                                * juce::jlimit (0.0f, 1.0f, (0.55f - level) / 0.55f);
-            const auto bloom = bloomSmoother.processSample (target);
-            send = juce::jlimit (0.0f, 0.82f, send + 0.28f * bloom);
-        }
-
-        const auto smoothSend = sendSmoother.processSample (send);
-        const auto wobble = nextSine (sendLfoPhase, sendLfoIncrement, sendLfo);
-        const auto d = juce::jlimit (0.0f, 0.82f, (1.0f + 0.18f * wobble) * smoothSend);
-
-        // Attacks are ducked while the slow follower catches up with the fast one.
-        const auto fL = inputFastEnvelopeL.processSample (xL);
-        const auto sL = inputSlowEnvelopeL.processSample (fL);
-        const auto softL = fL > 1.0e-8f ? xL * std::min (sL / fL, 1.0f) : xL;
-        const auto fR = inputFastEnvelopeR.processSample (xR);
-        const auto sR = inputSlowEnvelopeR.processSample (fR);
-        const auto softR = fR > 1.0e-8f ? xR * std::min (sR / fR, 1.0f) : xR;
-
-        // The voices hear only the fed-back signal: the input reaches them after one pass.
-        auto diffL = d * feedbackL;
-        auto diffR = d * feedbackR;
-
-        for (auto& allpass : diffusersL)
-            diffL = allpass.processSample (diffL);
-
-        for (auto& allpass : diffusersR)
-            diffR = allpass.processSample (diffR);
-
-        float upL = 0.0f, upR = 0.0f, downL = 0.0f, downR = 0.0f;
+        // The voices, one at a time over the whole run, which keeps each one's state at hand.
+        float upLs[maxRunLength] {}, upRs[maxRunLength] {}, downLs[maxRunLength] {}, downRs[maxRunLength] {};
 
         for (size_t j = 0; j < 8; ++j)
         {
             if (w[j] <= 0.0f)
+            {
+                // A voice without weight stands still, but a trigger still restarts its grains.
+                if (anyRestart)
+                {
+                    voicesL[j].resetHeads();
+                    voicesR[j].resetHeads();
+                }
+
                 continue;
-
-            const auto vL = voicesL[j].processSample (diffL, voiceRatio[j]) * w[j];
-            const auto vR = voicesR[j].processSample (diffR, voiceRatio[j]) * w[j];
-
-            if (j == 2 || j == 3)
-            {
-                downL += vL;
-                downR += vR;
             }
-            else
-            {
-                upL += vL;
-                upR += vR;
-            }
+
+            const auto down = j == 2 || j == 3;
+            addVoice (voicesL[j], diffLs, voiceRatio[j], w[j], restarts, down ? downLs : upLs, n);
+            addVoice (voicesR[j], diffRs, voiceRatio[j], w[j], restarts, down ? downRs : upRs, n);
         }
 
         // The octave-up cascade climbs above the up voices and always runs.
+        float c1Ls[maxRunLength], c1Rs[maxRunLength], c2Ls[maxRunLength], c2Rs[maxRunLength];
+        float c3Ls[maxRunLength], c3Rs[maxRunLength];
+        runPair (cascade1L, cascadeLowpass[0], upLs, restarts, c1Ls, n);
+        runPair (cascade1R, cascadeLowpass[1], upRs, restarts, c1Rs, n);
+        runPair (cascade2L, cascadeLowpass[2], c1Ls, restarts, c2Ls, n);
+        runPair (cascade2R, cascadeLowpass[3], c1Rs, restarts, c2Rs, n);
+        runPair (cascade3L, cascadeLowpass[4], c2Ls, restarts, c3Ls, n);
+        runPair (cascade3R, cascadeLowpass[5], c2Rs, restarts, c3Rs, n);
 
-        const auto c1L = pair (cascade1L, cascadeLowpass[0].processSample (upL));
-        const auto c1R = pair (cascade1R, cascadeLowpass[1].processSample (upR));
-        const auto c2L = pair (cascade2L, cascadeLowpass[2].processSample (c1L));
-        const auto c2R = pair (cascade2R, cascadeLowpass[3].processSample (c1R));
-        const auto c3L = pair (cascade3L, cascadeLowpass[4].processSample (c2L));
-        const auto c3R = pair (cascade3R, cascadeLowpass[5].processSample (c2R));
-
-        // Multi-tap blend: each side hears mostly its own line at one sweep of the modulation
-        // and a little of the other line at the opposite sweep.
-        const auto wL = softL + upL + downL + cascade1Mix * c1L + cascade2Mix * c2L;
-        const auto wR = softR + upR + downR + cascade1Mix * c1R + cascade2Mix * c2R;
-        tapLineL.write (wL);
-        tapLineR.write (wR);
-
-        const auto s1 = nextSine (tapLfoPhase1, tapLfoIncrement1, tapLfo1);
-        const auto s2 = nextSine (tapLfoPhase2, tapLfoIncrement2, tapLfo2);
-        float accL = 0.0f, accR = 0.0f;
-
-        for (size_t k = 0; k < 4; ++k)
+        // The blend into the tank, the air path and the output.
+        for (int i = 0; i < n; ++i)
         {
-            const auto sign = (k % 2 == 0) ? 1.0f : -1.0f;
+            // Multi-tap blend: each side hears mostly its own line at one sweep of the modulation
+            // and a little of the other line at the opposite sweep.
+            const auto c1L = c1Ls[i], c1R = c1Rs[i], c2L = c2Ls[i], c2R = c2Rs[i];
+            const auto wL = softLs[i] + upLs[i] + downLs[i] + cascade1Mix * c1L + cascade2Mix * c2L;
+            const auto wR = softRs[i] + upRs[i] + downRs[i] + cascade1Mix * c1R + cascade2Mix * c2R;
+            tapLineL.write (wL);
+            tapLineR.write (wR);
+
+            const auto s1 = nextSine (tapLfoPhase1, tapLfoIncrement1, tapLfo1);
+            const auto s2 = nextSine (tapLfoPhase2, tapLfoIncrement2, tapLfo2);
+            // The four taps of each kind side by side; the sums still go tap by tap.
+            const Floats4 sign { 1.0f, -1.0f, 1.0f, -1.0f };
             const auto modL = 0.72f * s1 + 0.28f * sign * s2;
             const auto modR = 0.67f * s2 - 0.33f * sign * s1;
-            const auto rA = tapLineL.read (tapDelayL[k] + modL * tapModDepth[k]);
-            const auto rB = tapLineR.read (tapDelayR[k] + modR * tapModDepth[k]);
-            const auto rC = tapLineR.read (tapDelayR[k] - modR * tapModDepth[k]);
-            const auto rD = tapLineL.read (tapDelayL[k] - modL * tapModDepth[k]);
-            accL += tapGain[k] * (rA + tapCross * (rC - rA));
-            accR += tapGain[k] * (rB + tapCross * (rD - rB));
-        }
+            const auto rA = readTaps (tapLineL, tapDelayL + modL * tapModDepth);
+            const auto rB = readTaps (tapLineR, tapDelayR + modR * tapModDepth);
+            const auto rC = readTaps (tapLineR, tapDelayR - modR * tapModDepth);
+            const auto rD = readTaps (tapLineL, tapDelayL - modL * tapModDepth);
+            float accL = 0.0f, accR = 0.0f;
 
-        const auto bL = tapLowpassL.processSample (tapHighpassL.processSample (accL));
-        const auto bR = tapLowpassR.processSample (tapHighpassR.processSample (accR));
-
-        // Equal power; a louder input leans towards the direct signal.
-        const auto angle = (1.0f - 0.3f * levelTracking * level) * blendBase * 1.5707964f;
-        const auto direct = (float) cosine (angle);
-        const auto blended = (float) sine (angle);
-        const auto mixL = direct * wL + blended * bL;
-        const auto mixR = direct * wR + blended * bR;
-
-        // Main tank and output.
-        const auto gL = tankInputHighpassL.processSample (
-            toneLowpassL.processSample (mixHighpassL.processSample (mixLowpassL.processSample (mixL))));
-        const auto gR = tankInputHighpassR.processSample (
-            toneLowpassR.processSample (mixHighpassR.processSample (mixLowpassR.processSample (mixR))));
-
-        float kL, kR;
-        stereoTank.processSample (gL, gR, kL, kR);
-
-        auto oL = outputLowpassL.processSample (outputHighpassL.processSample (kL));
-        auto oR = outputLowpassR.processSample (outputHighpassR.processSample (kR));
-
-        const auto lowBandGain = lowBandLimiterGain (lowBandLowpassL, lowBandLowpassR, lowBandEnvelope, oL, oR);
-        oL *= lowBandGain;
-        oR *= lowBandGain;
-
-        // Glow: how steadily the engine is sounding, from 0 to 1 over seconds.
-        const auto rms = std::sqrt (0.5f * (oL * oL + oR * oR));
-        const auto pe = presenceEnvelope.processSample (rms);
-        const auto p = juce::jlimit (0.0f, 1.0f, (pe - 0.001f) / 0.007f);
-        const auto ge = glowEnvelope.processSample (p);
-        glow = ge * ge * (3.0f - 2.0f * ge);
-
-        feedbackL = 1.3f * fastTanh (0.7f * oL) * N;
-        feedbackR = 1.3f * fastTanh (0.7f * oR) * N;
-
-        auto outL = outputGain * oL;
-        auto outR = outputGain * oR;
-
-        if (air > 0.0f)
-        {
-            const auto drive = juce::jlimit (0.0f, 1.0f, airDrive / 0.3f);
-            const auto m2 = 0.25f + 0.35f * drive;
-            const auto m3 = 0.06f + 0.18f * drive;
-
-            auto iL = 0.28f * diffL + 0.5f * c1L + m2 * c2L + m3 * c3L + 0.5f * glow * airFeedbackL;
-            auto iR = 0.28f * diffR + 0.5f * c1R + m2 * c2R + m3 * c3R + 0.5f * glow * airFeedbackR;
-
-            // Tilt: up to +2 dB above 1200 Hz and -2 dB below as the glow reaches 1.
-            const auto loL = airSplitLowpassL.processSample (iL);
-            const auto loR = airSplitLowpassR.processSample (iR);
-
-            const auto lift = glow > 0.0f ? fastDecibelsToGain (2.0f * glow) : 1.0f;
-            const auto drop = glow > 0.0f ? fastDecibelsToGain (-2.0f * glow) : 1.0f;
-            iL = (iL - loL) * lift + loL * drop;
-            iR = (iR - loR) * lift + loR * drop;
-
-            const auto airGain = 0.2f + 0.45f * glow;
-
-            for (auto* bank : { airDiffusersL.data(), airDiffusersR.data() })
+            for (int k = 0; k < 4; ++k)
             {
-                for (int k = 0; k < 4; ++k)
-                {
-                    bank[k].gain = airGain;
-                    bank[k].modDepth = 8.0f * airGain;
-                }
+                accL += tapGain[k] * (rA[k] + tapCross * (rC[k] - rA[k]));
+                accR += tapGain[k] * (rB[k] + tapCross * (rD[k] - rB[k]));
             }
 
-            for (auto& allpass : airDiffusersL)
-                iL = allpass.processSample (iL);
+            const auto bL = tapLowpassL.processSample (tapHighpassL.processSample (accL));
+            const auto bR = tapLowpassR.processSample (tapHighpassR.processSample (accR));
 
-            for (auto& allpass : airDiffusersR)
-                iR = allpass.processSample (iR);
+            // Equal power; a louder input leans towards the direct signal.
+            const auto angle = (1.0f - 0.3f * levelTracking * levels[i]) * blendBase * 1.5707964f;
+            const auto direct = (float) cosine (angle);
+            const auto blended = (float) sine (angle);
+            const auto mixL = direct * wL + blended * bL;
+            const auto mixR = direct * wR + blended * bR;
 
-            float airL, airR;
-            airTank.tick (iL, iR, airL, airR);
+            const auto gL = tankInputHighpassL.processSample (
+                toneLowpassL.processSample (mixHighpassL.processSample (mixLowpassL.processSample (mixL))));
+            const auto gR = tankInputHighpassR.processSample (
+                toneLowpassR.processSample (mixHighpassR.processSample (mixLowpassR.processSample (mixR))));
+            stereoTank.writeInput (gL, gR);
 
-            const auto airLowBandGain = lowBandLimiterGain (airLowBandLowpassL, airLowBandLowpassR,
-                                                            airLowBandEnvelope, airL, airR);
-            airL *= airLowBandGain;
-            airR *= airLowBandGain;
+            auto outL = outputGain * oLs[i];
+            auto outR = outputGain * oRs[i];
 
-            // The equalised signal only feeds back; the output takes the tank's signal before it.
-            auto qL = airL;
-            auto qR = airR;
+            if (air > 0.0f)
+            {
+                const auto g = glows[i];
+                const auto drive = juce::jlimit (0.0f, 1.0f, airDrives[i] / 0.3f);
+                const auto m2 = 0.25f + 0.35f * drive;
+                const auto m3 = 0.06f + 0.18f * drive;
 
-            for (auto& eq : airEqL)
-                qL = eq.processSample (qL);
+                auto iL = 0.28f * diffLs[i] + 0.5f * c1L + m2 * c2L + m3 * c3Ls[i] + 0.5f * g * airFeedbackL;
+                auto iR = 0.28f * diffRs[i] + 0.5f * c1R + m2 * c2R + m3 * c3Rs[i] + 0.5f * g * airFeedbackR;
 
-            for (auto& eq : airEqR)
-                qR = eq.processSample (qR);
+                // Tilt: up to +2 dB above 1200 Hz and -2 dB below as the glow reaches 1.
+                const auto loL = airSplitLowpassL.processSample (iL);
+                const auto loR = airSplitLowpassR.processSample (iR);
 
-            airFeedbackL = 1.3f * fastTanh (0.7f * qL);
-            airFeedbackR = 1.3f * fastTanh (0.7f * qR);
+                const auto lift = g > 0.0f ? fastDecibelsToGain (2.0f * g) : 1.0f;
+                const auto drop = g > 0.0f ? fastDecibelsToGain (-2.0f * g) : 1.0f;
+                iL = (iL - loL) * lift + loL * drop;
+                iR = (iR - loR) * lift + loR * drop;
 
-            outL += airL * 12.0f * glow * air * N;
-            outR += airR * 12.0f * glow * air * N;
-        }
+                const auto airGain = 0.2f + 0.45f * g;
 
-        // The image is narrowed to 90 %.
-        if (stereo)
-        {
-            const auto mid = 0.5f * (outL + outR);
-            const auto side = 0.9f * 0.5f * (outL - outR);
-            outputL[s] = mid + side;
-            outputR[s] = mid - side;
-        }
-        else
-        {
-            outputL[s] = outL;
+                for (auto* bank : { airDiffusersL.data(), airDiffusersR.data() })
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        bank[k].gain = airGain;
+                        bank[k].modDepth = 8.0f * airGain;
+                    }
+                }
+
+                for (auto& allpass : airDiffusersL)
+                    iL = allpass.processSample (iL);
+
+                for (auto& allpass : airDiffusersR)
+                    iR = allpass.processSample (iR);
+
+                float airL, airR;
+                airTank.tick (iL, iR, airL, airR);
+
+                const auto airLowBandGain = lowBandLimiterGain (airLowBandLowpassL, airLowBandLowpassR,
+                                                                airLowBandEnvelope, airL, airR);
+                airL *= airLowBandGain;
+                airR *= airLowBandGain;
+
+                // The equalised signal only feeds back; the output takes the tank's signal before it.
+                auto qL = airL;
+                auto qR = airR;
+
+                for (auto& eq : airEqL)
+                    qL = eq.processSample (qL);
+
+                for (auto& eq : airEqR)
+                    qR = eq.processSample (qR);
+
+                airFeedbackL = 1.3f * fastTanh (0.7f * qL);
+                airFeedbackR = 1.3f * fastTanh (0.7f * qR);
+
+                outL += airL * 12.0f * g * air * N;
+                outR += airR * 12.0f * g * air * N;
+            }
+
+            // The image is narrowed to 90 %.
+            if (stereo)
+            {
+                const auto mid = 0.5f * (outL + outR);
+                const auto side = 0.9f * 0.5f * (outL - outR);
+                outputL[start + i] = mid + side;
+                outputR[start + i] = mid - side;
+            }
+            else
+            {
+                outputL[start + i] = outL;
+            }
         }
     }
 }

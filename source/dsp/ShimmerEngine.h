@@ -11,6 +11,7 @@
 #include "dsp/RotatingSine.h"
 #include "dsp/StageSettings.h"
 #include "dsp/StereoTank.h"
+#include "dsp/VectorTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -50,7 +51,7 @@ public:
     EnvelopeFollower inputEnvelope;
 
     FractionalDelayLine tapLineL, tapLineR;
-    std::array<float, 4> tapDelayL {}, tapDelayR {}, tapModDepth {};
+    Floats4 tapDelayL {}, tapDelayR {}, tapModDepth {};
     double tapLfoPhase1 = 0.0, tapLfoIncrement1 = 0.0;
     double tapLfoPhase2 = 0.0, tapLfoIncrement2 = 0.0;
     OnePoleHighpass tapHighpassL, tapHighpassR;

@@ -5,6 +5,7 @@
 #include "dsp/TankChannel.h"
 #include "dsp/VectorTypes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace velunor
@@ -26,6 +27,24 @@ public:
         outR = channelB.processSample (*this, inR, preDelaySamples);
     }
 
+    // processSample split in two, for a run of samples whose outputs are needed before their
+    // inputs are known: the outputs of the run first, `unwritten` counting the samples of the run
+    // before this one, then the inputs in order. A run may be at most runLimit() samples long.
+    VELUNOR_ALWAYS_INLINE void processAhead (int unwritten, float& outL, float& outR)
+    {
+        outL = channelA.processAhead (*this, unwritten, preDelaySamples);
+        outR = channelB.processAhead (*this, unwritten, preDelaySamples);
+    }
+
+    VELUNOR_ALWAYS_INLINE void writeInput (float inL, float inR) noexcept
+    {
+        channelA.writeInput (inL);
+        channelB.writeInput (inR);
+    }
+
+    // The longest run whose pre-delay reads all fall before its first input: one at least.
+    int runLimit() const noexcept { return std::max (1, (int) preDelaySamples - 1); }
+
     double sampleRate = 44100.0;
     TankChannel channelA, channelB;
     std::array<float, 3> baseDelayMs { 87.5f, 66.7f, 50.0f };
@@ -40,12 +59,25 @@ public:
 // The channel step, here where the tank's values it reads are known.
 VELUNOR_ALWAYS_INLINE float TankChannel::processSample (const StereoTank& tank, float input, float preDelaySamples)
 {
-    constexpr double twoPi = 6.283185307179586;
-    const auto rate = (float) tank.sampleRate;
-
     // Written first, so reading one further back gives exactly the pre-delay.
     preDelayLine.write (input);
-    const auto pre = preDelayLine.read (preDelaySamples + 1.0f);
+    return processDelayed (tank, preDelayLine.read (preDelaySamples + 1.0f));
+}
+
+VELUNOR_ALWAYS_INLINE float TankChannel::processAhead (const StereoTank& tank, int unwritten, float preDelaySamples)
+{
+    // The read processSample would make once this input and those before it were written.
+    int older, newer;
+    float fraction;
+    FractionalDelayLine::locate (preDelaySamples + 1.0f, preDelayLine.size,
+                                 (preDelayLine.writeIndex + unwritten + 1) % preDelayLine.size, older, newer, fraction);
+    return processDelayed (tank, preDelayLine.interpolate (older, newer, fraction));
+}
+
+VELUNOR_ALWAYS_INLINE float TankChannel::processDelayed (const StereoTank& tank, float pre)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const auto rate = (float) tank.sampleRate;
 
     const auto d0 = (tank.sizeScale * tank.baseDelayMs[0] + offsetMs[0]) * 0.001f * rate;
     const auto d2 = (tank.sizeScale * tank.baseDelayMs[2] + offsetMs[2]) * 0.001f * rate;

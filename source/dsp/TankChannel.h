@@ -23,6 +23,12 @@ public:
     // sample loop compiles it into each of its vector paths.
     float processSample (const StereoTank& tank, float input, float preDelaySamples);
 
+    // The same step for a sample whose input, and the `unwritten` inputs before it, are not in
+    // the pre-delay yet: its output reaches back further than that, so it can be taken first and
+    // the inputs written afterwards, in order, with writeInput.
+    float processAhead (const StereoTank& tank, int unwritten, float preDelaySamples);
+    void writeInput (float input) noexcept { preDelayLine.write (input); }
+
     std::array<FractionalDelayLine, 3> lines;
     std::array<OnePoleLowpass, 3> dampers;
     std::array<OnePoleHighpass, 3> dcBlockers;
@@ -31,6 +37,9 @@ public:
     std::array<float, 3> offsetMs {};
 
 private:
+    // Everything after the pre-delay.
+    float processDelayed (const StereoTank& tank, float pre);
+
     RotatingSine lfo;
 };
 } // namespace velunor

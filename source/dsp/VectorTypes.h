@@ -35,3 +35,10 @@ VELUNOR_ALWAYS_INLINE Floats4 select (Ints4 condition, Floats4 a, Floats4 b) noe
 VELUNOR_ALWAYS_INLINE float floatFromBits (int bits) noexcept { return __builtin_bit_cast (float, bits); }
 VELUNOR_ALWAYS_INLINE Floats4 floatFromBits (Ints4 bits) noexcept { return (Floats4) bits; }
 } // namespace velunor
+
+namespace velunor
+{
+// Eight lanes, for loops that work through eight samples at a time.
+using Floats8 = float __attribute__ ((vector_size (32), aligned (16)));
+using Ints8 = int __attribute__ ((vector_size (32), aligned (16)));
+} // namespace velunor

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <vector>
 
 namespace velunor
@@ -97,6 +99,75 @@ TEST (PitchShiftVoice, JitterDrawsOncePerWrapAndStaysInsideTheWindow)
     const auto offset = 2.0 * juce::Random (1).nextDouble() * 5000.0 - 5000.0;
     edge.processSample (0.0f, 2.0);
     EXPECT_DOUBLE_EQ (edge.readHeads[0], juce::jlimit (0.0, 3199.999, 3199.5 + offset));
+}
+
+TEST (PitchShiftVoice, RunsOfAnyLengthGiveTheSamplesOfOneSampleAtATime)
+{
+    // A run takes its heads, reads and writes in passes, with shortcuts where no head can reach a
+    // window end and no read can hear the pass's own writes; a sample at a time takes none of
+    // them. A short window and a fast ratio make heads wrap, jitter and meet the ends often.
+    struct Case
+    {
+        double ratio;
+        float windowFactor;
+        int restartEvery;
+    };
+    const Case cases[] = { { 2.0081154, 1.0f, 0 }, { 0.5, 1.0f, 0 }, { 9.0, 0.2f, 0 }, { 3.0, 0.05f, 0 },
+                           { 1.9919173967790895, 1.0f, 997 }, { 5.0, 0.1f, 211 } };
+    const int runLengths[] = { 1, 7, 64, 65, 200, 13, 128 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.ratio) + " ratio, window x " + juce::String (c.windowFactor));
+        PitchShiftVoice single, runs;
+
+        for (auto* voice : { &single, &runs })
+        {
+            configureVoice (*voice, rate, (float) (0.07 * rate), c.windowFactor, 0.103f, 0.8, 1686833, 1);
+            voice->resetHeads();
+        }
+
+        juce::Random noise (5);
+        std::vector<float> input (20000);
+        std::vector<char> restarts (input.size(), 0);
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            input[i] = noise.nextFloat() * 2.0f - 1.0f;
+            restarts[i] = c.restartEvery > 0 && i % (size_t) c.restartEvery == 5 ? 1 : 0;
+        }
+
+        std::vector<float> expected (input.size()), actual (input.size());
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            if (restarts[i] != 0)
+                single.resetHeads();
+
+            expected[i] = single.processSample (input[i], c.ratio);
+        }
+
+        bool flags[256];
+
+        for (size_t start = 0, r = 0; start < input.size(); ++r)
+        {
+            const auto n = std::min ((size_t) runLengths[r % std::size (runLengths)], input.size() - start);
+
+            for (size_t i = 0; i < n; ++i)
+                flags[i] = restarts[start + i] != 0;
+
+            runs.processRun (input.data() + start, actual.data() + start, (int) n, c.ratio, flags);
+            start += n;
+        }
+
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ (actual[i], expected[i]) << "sample " << i;
+
+        for (int h = 0; h < 4; ++h)
+            EXPECT_EQ (runs.readHeads[h], single.readHeads[h]) << h;
+
+        EXPECT_EQ (runs.random.nextInt(), single.random.nextInt());
+    }
 }
 
 TEST (PitchShiftVoice, SineComesOutAtRatioTimesItsFrequency)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <vector>
 
 namespace velunor
@@ -161,6 +163,56 @@ TEST (StereoTank, ImpulseFirstArrivesThroughLineOneAtHalfWeight)
         // the fractional arrival time, at half weight.
         const auto share = (float) (first + 1 - arrival);
         EXPECT_NEAR (out[(size_t) first], 0.5f * share * written, 0.01f * 0.5f * share * written);
+    }
+}
+
+TEST (StereoTank, RunsTakenAheadGiveTheSamplesOfOneSampleAtATime)
+{
+    // The shimmer engine takes a run's outputs before it knows the run's inputs; the pre-delay
+    // makes that possible for runs of up to runLimit() samples.
+    for (const auto sampleRate : { 48000.0, 44100.0, 8000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        StereoTank single, ahead;
+
+        for (auto* tank : { &single, &ahead })
+        {
+            tank->prepare (sampleRate);
+            tank->setParameters ({ true, 0.2f, 4.0f, 0.4f, 15.0f, 1.0f, 1.0f });
+        }
+
+        ASSERT_GE (ahead.runLimit(), 1);
+        ASSERT_LE (ahead.runLimit(), (int) ahead.preDelaySamples - 1);
+
+        juce::Random noise (3);
+        std::vector<float> inL (30000), inR (30000);
+
+        for (size_t i = 0; i < inL.size(); ++i)
+        {
+            inL[i] = noise.nextFloat() - 0.5f;
+            inR[i] = noise.nextFloat() - 0.5f;
+        }
+
+        const int runLengths[] = { ahead.runLimit(), 1, 37, ahead.runLimit() - 1 };
+
+        for (size_t start = 0, r = 0; start < inL.size(); ++r)
+        {
+            const auto n = std::min ((size_t) std::max (1, runLengths[r % std::size (runLengths)]), inL.size() - start);
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                float l, r2, expectedL, expectedR;
+                ahead.processAhead ((int) i, l, r2);
+                single.processSample (inL[start + i], inR[start + i], expectedL, expectedR);
+                ASSERT_EQ (l, expectedL) << "sample " << start + i;
+                ASSERT_EQ (r2, expectedR) << "sample " << start + i;
+            }
+
+            for (size_t i = 0; i < n; ++i)
+                ahead.writeInput (inL[start + i], inR[start + i]);
+
+            start += n;
+        }
     }
 }
 
