@@ -4,6 +4,7 @@
 
 #include "dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,10 +44,24 @@ void ReverbTank::prepare (double newSampleRate)
         incrementA[(size_t) i] = (double) rateA[(size_t) i] / sampleRate;
         incrementB[(size_t) i] = (double) rateB[(size_t) i] / sampleRate;
 
-        lines[(size_t) i].prepare (sampleRate, 0.416f);
-        dampingFilters[(size_t) i].sampleRate = sampleRate;
-        dampingFilters[(size_t) i].z = 0.0f;
     }
+
+    // Room for 0.416 s on every line, as a FractionalDelayLine would size it.
+    lineCapacity = (int) std::ceil ((double) 0.416f * sampleRate) + 4;
+    const auto ringLength = (int) juce::nextPowerOfTwo (lineCapacity);
+    lineMask = ringLength - 1;
+    lineStride = ringLength + 16;
+    lineSamples.assign ((size_t) (numLines * lineStride), 0.0f);
+    damping.sampleRate = sampleRate;
+
+    // Each anchor serves until its angle has moved 3e-3 radians: the series' first term left
+    // out, x^6 / 720, is then below 1e-18.
+    double fastestIncrement = 0.0;
+
+    for (int i = 0; i < numLines; ++i)
+        fastestIncrement = std::max ({ fastestIncrement, incrementA[(size_t) i], incrementB[(size_t) i] });
+
+    anchorInterval = std::max (1, (int) (3.0e-3 / (6.283185307179586 * fastestIncrement)));
 
     preDelayLine.prepare (sampleRate, 0.3f);
 
@@ -80,10 +95,7 @@ void ReverbTank::updateCoefficients()
     modDepthA = settings.modulation * 0.0038f * (float) sampleRate;
     modDepthB = settings.modulation * 0.0032f * (float) sampleRate;
 
-    const auto cutoff = 18000.0f - 16800.0f * settings.damping;
-
-    for (auto& filter : dampingFilters)
-        filter.setCutoff (cutoff);
+    damping.setCutoff (18000.0f - 16800.0f * settings.damping);
 }
 
 void ReverbTank::setParameters (const ReverbSettings& newSettings)
@@ -94,11 +106,13 @@ void ReverbTank::setParameters (const ReverbSettings& newSettings)
 
 void ReverbTank::reset()
 {
+    std::fill (lineSamples.begin(), lineSamples.end(), 0.0f);
+    lineWriteIndex = 0;
+    dampingState.fill (0.0f);
+    samplesToAnchor = 0; // the phases below are new
+
     for (int i = 0; i < numLines; ++i)
     {
-        lines[(size_t) i].clear();
-        dampingFilters[(size_t) i].z = 0.0f;
-
         // Spread each set of oscillators over the cycle so the lines never move in step.
         phaseA[(size_t) i] = (double) i / 16.0;
         phaseB[(size_t) i] = 0.618 * (double) i / 16.0;
@@ -131,19 +145,70 @@ void ReverbTank::updateLineValues (float scale)
     }
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+    {
         earlyDelay[k] = erTapMs[k] * 0.001f * rate * scale + 1.0f;
+        FractionalDelayLine::split (earlyDelay[k], earlyLine.size, earlyBack[k], earlyFraction[k]);
+    }
 
     lineValuesScale = scale;
     lineValuesDecaySeconds = settings.decaySeconds;
 }
 
+void ReverbTank::anchorSines()
+{
+    for (auto* sines : { &sinesA, &sinesB })
+    {
+        const auto& phase = sines == &sinesA ? phaseA : phaseB;
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+        {
+            const auto x = (double) (twoPi * (float) phase[i]);
+            const auto s = sine (x);
+            const auto c = cosine (x);
+            sines->anchorAngle[i] = x;
+            sines->taylor[0][i] = s;
+            sines->taylor[1][i] = c;
+            sines->taylor[2][i] = s * (-1.0 / 2.0);
+            sines->taylor[3][i] = c * (-1.0 / 6.0);
+            sines->taylor[4][i] = s * (1.0 / 24.0);
+            sines->taylor[5][i] = c * (1.0 / 120.0);
+        }
+    }
+}
+
+namespace
+{
+    // sin x for an oscillator's angle x (in [0, 2 pi] as its phase goes round) from the series
+    // about its anchor. Within about 2e-16 of the exact sine, as close as the full evaluation,
+    // so that rounded to float it is the same value; at the anchor itself it is that value.
+    VELUNOR_ALWAYS_INLINE double oscillatorSine (const ReverbTank::OscillatorSines& sines, size_t i, double x) noexcept
+    {
+        constexpr double pi = 3.141592653589793;
+        auto h = x - sines.anchorAngle[i];
+        h += h < -pi ? 2.0 * pi : 0.0; // the phase wrapped since the anchor
+
+        auto p = sines.taylor[5][i];
+        p = p * h + sines.taylor[4][i];
+        p = p * h + sines.taylor[3][i];
+        p = p * h + sines.taylor[2][i];
+        p = p * h + sines.taylor[1][i];
+        return p * h + sines.taylor[0][i];
+    }
+} // namespace
+
 #if VELUNOR_HAS_WIDE_PATH
 namespace
 {
-    VELUNOR_WIDE_TARGET void processSampleWide (ReverbTank& tank, float inL, float inR, float scale, float preDelay,
-                                                float depthA, float depthB, float& outL, float& outR)
+    VELUNOR_WIDE_TARGET void processSampleWide (ReverbTank& tank, float inL, float inR, float preDelay, float depthA,
+                                                float depthB, float& outL, float& outR)
     {
-        tank.processSampleBody (inL, inR, scale, preDelay, depthA, depthB, outL, outR);
+        tank.processSampleBody (inL, inR, preDelay, depthA, depthB, outL, outR);
+    }
+
+    VELUNOR_WIDE_TARGET void mixBlockWide (ReverbTank& tank, float* left, float* right, int numSamples, float dryGain,
+                                           float wetGain)
+    {
+        tank.mixBlock (left, right, numSamples, dryGain, wetGain);
     }
 } // namespace
 #endif
@@ -151,34 +216,41 @@ namespace
 void ReverbTank::processSample (float inL, float inR, float scale, float preDelay, float depthA, float depthB,
                                 float& outL, float& outR)
 {
-#if VELUNOR_HAS_WIDE_PATH
-    if (vectorPath::wide())
-        return processSampleWide (*this, inL, inR, scale, preDelay, depthA, depthB, outL, outR);
-#endif
-
-    processSampleBody (inL, inR, scale, preDelay, depthA, depthB, outL, outR);
-}
-
-VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, float scale, float preDelay, float depthA,
-                                                          float depthB, float& outL, float& outR)
-{
     // The lengths and decay gains follow the size and the decay time, which change only between
     // blocks; checked every sample, a new decay time is still heard at once.
     if (scale != lineValuesScale || settings.decaySeconds != lineValuesDecaySeconds)
         updateLineValues (scale);
 
+#if VELUNOR_HAS_WIDE_PATH
+    if (vectorPath::wide())
+        return processSampleWide (*this, inL, inR, preDelay, depthA, depthB, outL, outR);
+#endif
+
+    processSampleBody (inL, inR, preDelay, depthA, depthB, outL, outR);
+}
+
+VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, float preDelay, float depthA,
+                                                          float depthB, float& outL, float& outR)
+{
     // Written first, so reading one further back gives exactly the pre-delay.
     preDelayLine.write ((inL + inR) * 0.5f);
     const auto pre = preDelayLine.read (preDelay + 1.0f);
     earlyLine.write (pre);
 
-    // The oscillators first, as one loop over the lines that the compiler can vectorise.
-    std::array<float, numLines> delays;
+    if (--samplesToAnchor < 0)
+    {
+        anchorSines();
+        samplesToAnchor = anchorInterval - 1;
+    }
 
+    // The oscillators first, as one loop over the lines that the compiler can vectorise. The
+    // sines are of the float angles, rounded to float: the reads they modulate turn a one-ulp
+    // change of a sine into an audible-in-measurement change of the output.
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        const auto wander = depthB * (float) sine (twoPi * (float) phaseB[i]) + depthA * (float) sine (twoPi * (float) phaseA[i]);
-        delays[i] = std::max (nominalDelay[i] + wander, 1.0f);
+        const auto sinB = (float) oscillatorSine (sinesB, i, (double) (twoPi * (float) phaseB[i]));
+        const auto sinA = (float) oscillatorSine (sinesA, i, (double) (twoPi * (float) phaseA[i]));
+        lineDelays[i] = std::max (nominalDelay[i] + (depthB * sinB + depthA * sinA), 1.0f);
 
         phaseA[i] += incrementA[i];
         phaseB[i] += incrementB[i];
@@ -186,23 +258,33 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
         phaseB[i] -= phaseB[i] >= 1.0 ? 1.0 : 0.0;
     }
 
-    // The lines are prepared alike and written together, so they share one size and write
-    // index and their reads are located in one more vector loop.
-    const auto size = lines[0].size;
-    const auto writeIndex = lines[0].writeIndex;
+    // Where every line's read falls, in one more vector loop: the two slots around it, counted
+    // from the start of the rings.
+    const auto writeIndex = lineWriteIndex;
     std::array<int, numLines> older, newer;
     std::array<float, numLines> fraction;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        FractionalDelayLine::locate (delays[i], size, writeIndex, older[i], newer[i], fraction[i]);
+    {
+        int back;
+        FractionalDelayLine::split (lineDelays[i], lineCapacity, back, fraction[i]);
+        older[i] = (int) i * lineStride + ((writeIndex - back) & lineMask);
+        newer[i] = (int) i * lineStride + ((writeIndex - back + 1) & lineMask);
+    }
 
+    const auto* ring = lineSamples.data();
     std::array<float, numLines> reads;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        reads[i] = ring[older[i]] + fraction[i] * (ring[newer[i]] - ring[older[i]]);
+
     std::array<float, numLines> feedback;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        reads[i] = lines[i].interpolate (older[i], newer[i], fraction[i]);
-        feedback[i] = decayGain[i] * dampingFilters[i].processSample (reads[i]);
+        const auto damped = damping.a0 * reads[i] + damping.b1 * dampingState[i];
+        dampingState[i] = damped;
+        feedback[i] = decayGain[i] * damped;
     }
 
     // Householder reflection I - (2/16) * ones: energy-preserving and every line feeds every line.
@@ -214,8 +296,12 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
     const auto reflection = 0.125f * sum;
 
     // Every line was read above before any is written, so each delay is exactly its length.
+    auto* writeSlot = lineSamples.data() + writeIndex;
+
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        lines[i].write (feedback[i] - reflection + 0.35f * pre);
+        writeSlot[(int) i * lineStride] = feedback[i] - reflection + 0.35f * pre;
+
+    lineWriteIndex = (writeIndex + 1) & lineMask;
 
     float left = 0.0f, right = 0.0f;
 
@@ -228,18 +314,17 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
     left *= 0.35f;
     right *= 0.35f;
 
+    // The early taps stay put, so only where the ring's next write goes moves their reads.
     float earlyLeft = 0.0f, earlyRight = 0.0f;
-
-    std::array<int, numEarlyTaps> earlyOlder, earlyNewer;
-    std::array<float, numEarlyTaps> earlyFraction;
-
-    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
-        FractionalDelayLine::locate (earlyDelay[k], earlyLine.size, earlyLine.writeIndex, earlyOlder[k], earlyNewer[k],
-                                     earlyFraction[k]);
+    const auto earlySize = earlyLine.size;
+    const auto earlyWrite = earlyLine.writeIndex;
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
-        const auto e = erGain[k] * earlyLine.interpolate (earlyOlder[k], earlyNewer[k], earlyFraction[k]);
+        auto earlyOlder = earlyWrite - earlyBack[k];
+        earlyOlder += earlyOlder < 0 ? earlySize : 0;
+        const auto earlyNewer = earlyOlder + 1 < earlySize ? earlyOlder + 1 : 0;
+        const auto e = erGain[k] * earlyLine.interpolate (earlyOlder, earlyNewer, earlyFraction[k]);
         earlyLeft += erCos[k] * e;
         earlyRight += erSin[k] * e;
     }
@@ -248,38 +333,42 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
     outR = eqR.processSample (right + 0.5f * earlyRight);
 }
 
+VELUNOR_ALWAYS_INLINE void ReverbTank::mixBlock (float* left, float* right, int numSamples, float dryGain, float wetGain)
+{
+    float outL = 0.0f, outR = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto inL = left[i];
+        const auto inR = right != nullptr ? right[i] : inL;
+        processSampleBody (inL, inR, preDelaySamples, modDepthA, modDepthB, outL, outR);
+        left[i] = inL * dryGain + outL * wetGain;
+
+        if (right != nullptr)
+            right[i] = inR * dryGain + outR * wetGain;
+    }
+}
+
 void ReverbTank::process (juce::AudioBuffer<float>& buffer)
 {
-    if (! settings.enabled)
+    if (! settings.enabled || buffer.getNumChannels() < 1)
         return;
 
     const auto m = juce::jlimit (0.0f, 1.0f, settings.mix);
     const auto dryGain = m >= 1.0f ? 0.0f : std::cos (m * halfPi);
     const auto wetGain = m <= 0.0f ? 0.0f : std::sin (m * halfPi);
-    const auto numSamples = buffer.getNumSamples();
-    float outL = 0.0f, outR = 0.0f;
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    if (buffer.getNumChannels() >= 2)
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
+    // The size and the decay time hold for the whole block.
+    if (sizeScale != lineValuesScale || settings.decaySeconds != lineValuesDecaySeconds)
+        updateLineValues (sizeScale);
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            tick (left[i], right[i], outL, outR);
-            left[i] = left[i] * dryGain + outL * wetGain;
-            right[i] = right[i] * dryGain + outR * wetGain;
-        }
-    }
-    else if (buffer.getNumChannels() == 1)
-    {
-        auto* mono = buffer.getWritePointer (0);
+#if VELUNOR_HAS_WIDE_PATH
+    if (vectorPath::wide())
+        return mixBlockWide (*this, left, right, buffer.getNumSamples(), dryGain, wetGain);
+#endif
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            tick (mono[i], mono[i], outL, outR);
-            mono[i] = mono[i] * dryGain + outL * wetGain;
-        }
-    }
+    mixBlock (left, right, buffer.getNumSamples(), dryGain, wetGain);
 }
 } // namespace velunor

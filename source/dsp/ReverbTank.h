@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <vector>
 
 namespace velunor
 {
@@ -36,13 +37,17 @@ public:
     // The line lengths, decay gains and early-tap delays for a size scale and the current decay time.
     void updateLineValues (float scale);
 
-    // processSample's work, compiled once for each vector path (VectorPath.h).
-    void processSampleBody (float inL, float inR, float scale, float preDelay, float depthA, float depthB,
-                            float& outL, float& outR);
+    // One sample with the line values already current: processSample's work, and the loop body
+    // of process, compiled once for each vector path (VectorPath.h).
+    void processSampleBody (float inL, float inR, float preDelay, float depthA, float depthB, float& outL,
+                            float& outR);
 
     // Equal-power mix of dry and wet on channel 0 (and 1 when there is one). While disabled it
     // returns at once, so the tank stays frozen and its tail resumes when enabled again.
     void process (juce::AudioBuffer<float>& buffer);
+
+    // process's sample loop; right is null for a mono buffer.
+    void mixBlock (float* left, float* right, int numSamples, float dryGain, float wetGain);
 
     // Derived values and state, public like the fields of the primitives they are made of.
     double sampleRate = 44100.0;
@@ -51,8 +56,21 @@ public:
     float modDepthA = 0.0f;
     float modDepthB = 0.0f;
 
-    std::array<FractionalDelayLine, numLines> lines;
-    std::array<OnePoleLowpass, numLines> dampingFilters;
+    // The lines' rings, one after another in one allocation: line i starts at i x lineStride.
+    // They are written together, so they share one write index; their length is a power of two,
+    // so that a read wraps with a mask, and lineStride is a little longer, so that the lines'
+    // write positions do not all fall in the same cache set. Reads are clamped as they would be
+    // in a FractionalDelayLine of lineCapacity samples.
+    std::vector<float> lineSamples;
+    int lineCapacity = 0;
+    int lineMask = 0;
+    int lineStride = 0;
+    int lineWriteIndex = 0;
+
+    // All lines share one damping cutoff: one filter's coefficients, and each line's state.
+    OnePoleLowpass damping;
+    std::array<float, numLines> dampingState {};
+
     std::array<double, numLines> phaseA {};
     std::array<float, numLines> delayMs {};
     std::array<float, numLines> rateA {};
@@ -61,10 +79,30 @@ public:
     std::array<double, numLines> incrementA {}; // rateA / sampleRate, cycles per sample
     std::array<double, numLines> incrementB {};
 
-    // What updateLineValues last computed, and for which scale and decay time.
+    // The oscillators' sines, each a Taylor series about an angle where it was last evaluated in
+    // full: anchorAngle[i], and taylor[k][i] its kth coefficient, sin or cos there over k!. The
+    // anchors move on every anchorInterval samples, before the angle strays far enough for the
+    // series' sixth term to matter in double precision.
+    struct OscillatorSines
+    {
+        std::array<double, numLines> anchorAngle {};
+        std::array<std::array<double, numLines>, 6> taylor {};
+    };
+
+    OscillatorSines sinesA, sinesB;
+    int anchorInterval = 1;
+    int samplesToAnchor = 0;
+
+    // The length each line had on the last sample, modulation included.
+    std::array<float, numLines> lineDelays {};
+
+    // What updateLineValues last computed, and for which scale and decay time. The early taps
+    // stay put between calls, so their reads are split into whole samples back and a fraction.
     std::array<float, numLines> nominalDelay {};
     std::array<float, numLines> decayGain {};
     std::array<float, numEarlyTaps> earlyDelay {};
+    std::array<int, numEarlyTaps> earlyBack {};
+    std::array<float, numEarlyTaps> earlyFraction {};
     float lineValuesScale = 0.0f;
     float lineValuesDecaySeconds = 0.0f;
 
@@ -76,5 +114,8 @@ public:
     std::array<float, numEarlyTaps> erSin {};
 
     PeakingBiquad eqL, eqR;
+
+private:
+    void anchorSines();
 };
 } // namespace velunor

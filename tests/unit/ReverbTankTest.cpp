@@ -414,4 +414,45 @@ TEST (ReverbTank, OutputEqualisersCut295HzBySixDecibels)
         }
     }
 }
+
+// The modulated line lengths come from series about anchors rather than a sine per sample; the
+// reads they steer turn a one-ulp change of a sine into a measurable change of the output, so
+// every length must be the one the library's sine gives, across phase wraps and at every rate.
+TEST (ReverbTank, ModulatedLineLengthsFollowTheLibrarySine)
+{
+    constexpr float twoPi = 6.2831855f;
+
+    for (const auto sampleRate : { 8000.0, 44100.0, 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        ReverbSettings s;
+        s.modulation = 1.0f;
+        auto tank = makeTank (s, sampleRate);
+
+        // Long enough for the fastest oscillators to wrap; a coarse step at the high rates.
+        const auto length = (int) (8.0 * sampleRate);
+        const auto step = sampleRate > 100000.0 ? 7 : 1;
+        int mismatches = 0;
+        float outL, outR;
+
+        for (int n = 0; n < length; ++n)
+        {
+            const auto phaseA = tank.phaseA, phaseB = tank.phaseB;
+            tank.tick (0.0f, 0.0f, outL, outR);
+
+            if (n % step != 0)
+                continue;
+
+            for (size_t i = 0; i < (size_t) ReverbTank::numLines; ++i)
+            {
+                const auto sinB = (float) std::sin ((double) (twoPi * (float) phaseB[i]));
+                const auto sinA = (float) std::sin ((double) (twoPi * (float) phaseA[i]));
+                const auto expected = std::max (tank.nominalDelay[i] + (tank.modDepthB * sinB + tank.modDepthA * sinA), 1.0f);
+                mismatches += tank.lineDelays[i] != expected ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
 } // namespace velunor
