@@ -73,7 +73,8 @@ void ReverbTank::prepare (double newSampleRate)
         erSin[(size_t) k] = std::sin (earlyAngle[k]);
     }
 
-    earlyLine.prepare (sampleRate, 0.12f);
+    earlySize = (int) std::ceil ((double) 0.12f * sampleRate) + 4;
+    earlySamples.assign ((size_t) (2 * earlySize), 0.0f);
 
     // A gentle cut of the low-mid build-up that a dense tail collects.
     for (auto* eq : { &eqL, &eqR })
@@ -119,7 +120,8 @@ void ReverbTank::reset()
     }
 
     preDelayLine.clear();
-    earlyLine.clear();
+    std::fill (earlySamples.begin(), earlySamples.end(), 0.0f);
+    earlyWriteIndex = 0;
 
     for (auto* eq : { &eqL, &eqR })
         eq->x1 = eq->x2 = eq->y1 = eq->y2 = 0.0f;
@@ -144,11 +146,20 @@ void ReverbTank::updateLineValues (float scale)
                                  std::pow (10.0f, -3.0f * seconds / std::max (settings.decaySeconds, minDecaySeconds)));
     }
 
+    earlyChunkLimit = maxChunk;
+
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
         earlyDelay[k] = erTapMs[k] * 0.001f * rate * scale + 1.0f;
-        FractionalDelayLine::split (earlyDelay[k], earlyLine.size, earlyBack[k], earlyFraction[k]);
+        FractionalDelayLine::split (earlyDelay[k], earlySize, earlyBack[k], earlyFraction[k]);
+
+        // Sample j of a chunk reads the slots j + 1 - back and j + 2 - back after the chunk's
+        // start (modulo the ring): before its own write for back >= 2, and clear of the later
+        // samples' writes while the chunk is no longer than earlySize - back + 1.
+        earlyChunkLimit = std::min (earlyChunkLimit, earlyBack[k] >= 2 ? earlySize - earlyBack[k] + 1 : 1);
     }
+
+    earlyChunkLimit = std::max (earlyChunkLimit, 1);
 
     lineValuesScale = scale;
     lineValuesDecaySeconds = settings.decaySeconds;
@@ -199,10 +210,10 @@ namespace
 #if VELUNOR_HAS_WIDE_PATH
 namespace
 {
-    VELUNOR_WIDE_TARGET void processSampleWide (ReverbTank& tank, float inL, float inR, float preDelay, float depthA,
-                                                float depthB, float& outL, float& outR)
+    VELUNOR_WIDE_TARGET void processChunkWide (ReverbTank& tank, const float* inL, const float* inR, float* outL,
+                                               float* outR, int numSamples, float preDelay, float depthA, float depthB)
     {
-        tank.processSampleBody (inL, inR, preDelay, depthA, depthB, outL, outR);
+        tank.processChunk (inL, inR, outL, outR, numSamples, preDelay, depthA, depthB);
     }
 
     VELUNOR_WIDE_TARGET void mixBlockWide (ReverbTank& tank, float* left, float* right, int numSamples, float dryGain,
@@ -223,20 +234,63 @@ void ReverbTank::processSample (float inL, float inR, float scale, float preDela
 
 #if VELUNOR_HAS_WIDE_PATH
     if (vectorPath::wide())
-        return processSampleWide (*this, inL, inR, preDelay, depthA, depthB, outL, outR);
+        return processChunkWide (*this, &inL, &inR, &outL, &outR, 1, preDelay, depthA, depthB);
 #endif
 
-    processSampleBody (inL, inR, preDelay, depthA, depthB, outL, outR);
+    processChunk (&inL, &inR, &outL, &outR, 1, preDelay, depthA, depthB);
 }
 
-VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, float preDelay, float depthA,
-                                                          float depthB, float& outL, float& outR)
+VELUNOR_ALWAYS_INLINE void ReverbTank::processChunk (const float* inL, const float* inR, float* outL, float* outR,
+                                                     int numSamples, float preDelay, float depthA, float depthB)
 {
-    // Written first, so reading one further back gives exactly the pre-delay.
-    preDelayLine.write ((inL + inR) * 0.5f);
-    const auto pre = preDelayLine.read (preDelay + 1.0f);
-    earlyLine.write (pre);
+    jassert (numSamples <= std::min (maxChunk, earlyChunkLimit));
+    std::array<float, maxChunk> pre;
 
+    for (int j = 0; j < numSamples; ++j)
+    {
+        // Written first, so reading one further back gives exactly the pre-delay.
+        preDelayLine.write ((inL[j] + inR[j]) * 0.5f);
+        pre[(size_t) j] = preDelayLine.read (preDelay + 1.0f);
+
+        earlySamples[(size_t) earlyWriteIndex] = pre[(size_t) j];
+        earlySamples[(size_t) (earlyWriteIndex + earlySize)] = pre[(size_t) j];
+        earlyWriteIndex = earlyWriteIndex + 1 < earlySize ? earlyWriteIndex + 1 : 0;
+    }
+
+    // Each tap along the chunk: its slots follow one another in the doubled ring. The sums over
+    // the taps keep their order for every sample.
+    std::array<float, maxChunk> earlyLeft {}, earlyRight {};
+    const auto chunkStart = earlyWriteIndex - numSamples + (earlyWriteIndex < numSamples ? earlySize : 0);
+
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+    {
+        // Sample j's reads, once it is written: back slots before the write index that follows it.
+        auto first = chunkStart + 1 - earlyBack[k];
+        first += first < 0 ? earlySize : 0;
+        const auto* older = earlySamples.data() + first;
+        const auto* newer = older + 1;
+        const auto fraction = earlyFraction[k];
+        const auto gain = erGain[k], toLeft = erCos[k], toRight = erSin[k];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto e = gain * (older[j] + fraction * (newer[j] - older[j]));
+            earlyLeft[(size_t) j] += toLeft * e;
+            earlyRight[(size_t) j] += toRight * e;
+        }
+    }
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        float left, right;
+        processLines (pre[(size_t) j], depthA, depthB, left, right);
+        outL[j] = eqL.processSample (left + 0.5f * earlyLeft[(size_t) j]);
+        outR[j] = eqR.processSample (right + 0.5f * earlyRight[(size_t) j]);
+    }
+}
+
+VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (float pre, float depthA, float depthB, float& left, float& right)
+{
     if (--samplesToAnchor < 0)
     {
         anchorSines();
@@ -303,7 +357,8 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
 
     lineWriteIndex = (writeIndex + 1) & lineMask;
 
-    float left = 0.0f, right = 0.0f;
+    left = 0.0f;
+    right = 0.0f;
 
     for (size_t i = 0; i < (size_t) numLines; i += 2)
     {
@@ -313,39 +368,27 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processSampleBody (float inL, float inR, 
 
     left *= 0.35f;
     right *= 0.35f;
-
-    // The early taps stay put, so only where the ring's next write goes moves their reads.
-    float earlyLeft = 0.0f, earlyRight = 0.0f;
-    const auto earlySize = earlyLine.size;
-    const auto earlyWrite = earlyLine.writeIndex;
-
-    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
-    {
-        auto earlyOlder = earlyWrite - earlyBack[k];
-        earlyOlder += earlyOlder < 0 ? earlySize : 0;
-        const auto earlyNewer = earlyOlder + 1 < earlySize ? earlyOlder + 1 : 0;
-        const auto e = erGain[k] * earlyLine.interpolate (earlyOlder, earlyNewer, earlyFraction[k]);
-        earlyLeft += erCos[k] * e;
-        earlyRight += erSin[k] * e;
-    }
-
-    outL = eqL.processSample (left + 0.5f * earlyLeft);
-    outR = eqR.processSample (right + 0.5f * earlyRight);
 }
 
 VELUNOR_ALWAYS_INLINE void ReverbTank::mixBlock (float* left, float* right, int numSamples, float dryGain, float wetGain)
 {
-    float outL = 0.0f, outR = 0.0f;
+    const auto* inR = right != nullptr ? right : left;
+    std::array<float, maxChunk> wetL, wetR;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples;)
     {
-        const auto inL = left[i];
-        const auto inR = right != nullptr ? right[i] : inL;
-        processSampleBody (inL, inR, preDelaySamples, modDepthA, modDepthB, outL, outR);
-        left[i] = inL * dryGain + outL * wetGain;
+        const auto length = std::min ({ maxChunk, earlyChunkLimit, numSamples - start });
+        processChunk (left + start, inR + start, wetL.data(), wetR.data(), length, preDelaySamples, modDepthA, modDepthB);
 
-        if (right != nullptr)
-            right[i] = inR * dryGain + outR * wetGain;
+        for (int j = 0; j < length; ++j)
+        {
+            left[start + j] = left[start + j] * dryGain + wetL[(size_t) j] * wetGain;
+
+            if (right != nullptr)
+                right[start + j] = right[start + j] * dryGain + wetR[(size_t) j] * wetGain;
+        }
+
+        start += length;
     }
 }
 

@@ -37,10 +37,18 @@ public:
     // The line lengths, decay gains and early-tap delays for a size scale and the current decay time.
     void updateLineValues (float scale);
 
-    // One sample with the line values already current: processSample's work, and the loop body
-    // of process, compiled once for each vector path (VectorPath.h).
-    void processSampleBody (float inL, float inR, float preDelay, float depthA, float depthB, float& outL,
-                            float& outR);
+    // The most samples processChunk takes at once.
+    static constexpr int maxChunk = 64;
+
+    // Up to maxChunk (and earlyChunkLimit) samples with the line values already current: the
+    // work of processSample and of process, compiled once for each vector path (VectorPath.h).
+    // The pre-delay and the early taps feed forward, so they run over the whole chunk, the
+    // taps as vector loops along it; the lines then run sample by sample.
+    void processChunk (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
+                       float depthA, float depthB);
+
+    // The lines' part of one sample, for the pre-delayed input: their left and right sums.
+    void processLines (float pre, float depthA, float depthB, float& left, float& right);
 
     // Equal-power mix of dry and wet on channel 0 (and 1 when there is one). While disabled it
     // returns at once, so the tank stays frozen and its tail resumes when enabled again.
@@ -103,11 +111,21 @@ public:
     std::array<float, numEarlyTaps> earlyDelay {};
     std::array<int, numEarlyTaps> earlyBack {};
     std::array<float, numEarlyTaps> earlyFraction {};
+
+    // How many samples a chunk may hold: a tap must not read a slot that a later sample of the
+    // same chunk writes, since the chunk writes the early ring before any tap reads it.
+    int earlyChunkLimit = 1;
     float lineValuesScale = 0.0f;
     float lineValuesDecaySeconds = 0.0f;
 
     FractionalDelayLine preDelayLine;
-    FractionalDelayLine earlyLine;
+
+    // The early taps' ring of earlySize samples, stored twice over (every write goes to slot w
+    // and w + earlySize), so that a tap's reads along a chunk run on without wrapping. Its reads
+    // are clamped as a FractionalDelayLine of earlySize samples clamps them.
+    std::vector<float> earlySamples;
+    int earlySize = 0;
+    int earlyWriteIndex = 0;
     std::array<float, numEarlyTaps> erTapMs {};
     std::array<float, numEarlyTaps> erGain {};
     std::array<float, numEarlyTaps> erCos {};
