@@ -4,6 +4,10 @@
 
 #include "dsp/FastMath.h"
 
+#if VELUNOR_HAS_WIDE_PATH
+    #include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,7 +52,7 @@ void ReverbTank::prepare (double newSampleRate)
 
     // Room for 0.416 s on every line, as a FractionalDelayLine would size it.
     lineCapacity = (int) std::ceil ((double) 0.416f * sampleRate) + 4;
-    const auto ringLength = (int) juce::nextPowerOfTwo (lineCapacity);
+    const auto ringLength = (int) juce::nextPowerOfTwo (lineCapacity + maxChunk);
     lineMask = ringLength - 1;
     lineStride = ringLength + 16;
     lineSamples.assign ((size_t) (numLines * lineStride), 0.0f);
@@ -138,9 +142,12 @@ void ReverbTank::updateLineValues (float scale)
 
     // Each line loses 60 dB over the decay time whatever its length; the cap keeps the loop
     // strictly stable.
+    shortestNominalDelay = std::numeric_limits<float>::max();
+
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
         nominalDelay[i] = delayMs[i] * 0.001f * rate * scale;
+        shortestNominalDelay = std::min (shortestNominalDelay, nominalDelay[i]);
         const auto seconds = nominalDelay[i] / rate;
         decayGain[i] = std::min (maxDecayGain,
                                  std::pow (10.0f, -3.0f * seconds / std::max (settings.decaySeconds, minDecaySeconds)));
@@ -210,16 +217,34 @@ namespace
 #if VELUNOR_HAS_WIDE_PATH
 namespace
 {
+    // The lines' interpolated reads, eight at a time from the slots' offsets into the rings:
+    // the compiler would fetch each sample on its own.
+    VELUNOR_WIDE_TARGET void gatherReads (const float* ring, const int* older, const int* newer, const float* fraction,
+                                          float* reads, int count) noexcept
+    {
+        for (int i = 0; i < count; i += 8)
+        {
+            const auto o = _mm256_i32gather_ps (ring, _mm256_loadu_si256 ((const __m256i*) (older + i)), 4);
+            const auto n = _mm256_i32gather_ps (ring, _mm256_loadu_si256 ((const __m256i*) (newer + i)), 4);
+            _mm256_storeu_ps (reads + i, _mm256_add_ps (o, _mm256_mul_ps (_mm256_loadu_ps (fraction + i), _mm256_sub_ps (n, o))));
+        }
+    }
+} // namespace
+#endif
+
+#if VELUNOR_HAS_WIDE_PATH
+namespace
+{
     VELUNOR_WIDE_TARGET void processChunkWide (ReverbTank& tank, const float* inL, const float* inR, float* outL,
                                                float* outR, int numSamples, float preDelay, float depthA, float depthB)
     {
-        tank.processChunk (inL, inR, outL, outR, numSamples, preDelay, depthA, depthB);
+        tank.processChunk (inL, inR, outL, outR, numSamples, preDelay, depthA, depthB, true);
     }
 
     VELUNOR_WIDE_TARGET void mixBlockWide (ReverbTank& tank, float* left, float* right, int numSamples, float dryGain,
                                            float wetGain)
     {
-        tank.mixBlock (left, right, numSamples, dryGain, wetGain);
+        tank.mixBlock (left, right, numSamples, dryGain, wetGain, true);
     }
 } // namespace
 #endif
@@ -237,13 +262,14 @@ void ReverbTank::processSample (float inL, float inR, float scale, float preDela
         return processChunkWide (*this, &inL, &inR, &outL, &outR, 1, preDelay, depthA, depthB);
 #endif
 
-    processChunk (&inL, &inR, &outL, &outR, 1, preDelay, depthA, depthB);
+    processChunk (&inL, &inR, &outL, &outR, 1, preDelay, depthA, depthB, false);
 }
 
 VELUNOR_ALWAYS_INLINE void ReverbTank::processChunk (const float* inL, const float* inR, float* outL, float* outR,
-                                                     int numSamples, float preDelay, float depthA, float depthB)
+                                                     int numSamples, float preDelay, float depthA, float depthB,
+                                                     bool wide)
 {
-    jassert (numSamples <= std::min (maxChunk, earlyChunkLimit));
+    jassert (numSamples <= chunkLimit (depthA, depthB));
     std::array<float, maxChunk> pre;
 
     for (int j = 0; j < numSamples; ++j)
@@ -280,105 +306,139 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processChunk (const float* inL, const flo
         }
     }
 
-    for (int j = 0; j < numSamples; ++j)
+    std::array<float, maxChunk> left, right;
+    processLines (pre.data(), numSamples, depthA, depthB, left.data(), right.data(), wide);
+
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
     {
-        float left, right;
-        processLines (pre[(size_t) j], depthA, depthB, left, right);
-        outL[j] = eqL.processSample (left + 0.5f * earlyLeft[(size_t) j]);
-        outR[j] = eqR.processSample (right + 0.5f * earlyRight[(size_t) j]);
+        outL[j] = eqL.processSample (left[j] + 0.5f * earlyLeft[j]);
+        outR[j] = eqR.processSample (right[j] + 0.5f * earlyRight[j]);
     }
 }
 
-VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (float pre, float depthA, float depthB, float& left, float& right)
+VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (const float* pre, int numSamples, float depthA, float depthB,
+                                                     float* left, float* right, bool wide)
 {
-    if (--samplesToAnchor < 0)
+    // Sample by sample, the oscillators and where each line's read falls: the two slots around
+    // it, counted from the start of the rings. Each is one loop over the lines that the
+    // compiler can vectorise.
+    using LineValues = std::array<float, numLines>;
+    using LineSlots = std::array<int, numLines>;
+    std::array<LineSlots, maxChunk> older, newer;
+    std::array<LineValues, maxChunk> fraction;
+    const auto writeStart = lineWriteIndex;
+
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
     {
-        anchorSines();
-        samplesToAnchor = anchorInterval - 1;
+        if (--samplesToAnchor < 0)
+        {
+            anchorSines();
+            samplesToAnchor = anchorInterval - 1;
+        }
+
+        // The sines are of the float angles, rounded to float: the reads they modulate turn a
+        // one-ulp change of a sine into a measurable change of the output.
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+        {
+            const auto sinB = (float) oscillatorSine (sinesB, i, (double) (twoPi * (float) phaseB[i]));
+            const auto sinA = (float) oscillatorSine (sinesA, i, (double) (twoPi * (float) phaseA[i]));
+            lineDelays[i] = std::max (nominalDelay[i] + (depthB * sinB + depthA * sinA), 1.0f);
+
+            phaseA[i] += incrementA[i];
+            phaseB[i] += incrementB[i];
+            phaseA[i] -= phaseA[i] >= 1.0 ? 1.0 : 0.0;
+            phaseB[i] -= phaseB[i] >= 1.0 ? 1.0 : 0.0;
+        }
+
+        const auto writeIndex = writeStart + (int) j;
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+        {
+            int back;
+            FractionalDelayLine::split (lineDelays[i], lineCapacity, back, fraction[j][i]);
+            older[j][i] = (int) i * lineStride + ((writeIndex - back) & lineMask);
+            newer[j][i] = (int) i * lineStride + ((writeIndex - back + 1) & lineMask);
+        }
     }
 
-    // The oscillators first, as one loop over the lines that the compiler can vectorise. The
-    // sines are of the float angles, rounded to float: the reads they modulate turn a one-ulp
-    // change of a sine into an audible-in-measurement change of the output.
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        const auto sinB = (float) oscillatorSine (sinesB, i, (double) (twoPi * (float) phaseB[i]));
-        const auto sinA = (float) oscillatorSine (sinesA, i, (double) (twoPi * (float) phaseA[i]));
-        lineDelays[i] = std::max (nominalDelay[i] + (depthB * sinB + depthA * sinA), 1.0f);
-
-        phaseA[i] += incrementA[i];
-        phaseB[i] += incrementB[i];
-        phaseA[i] -= phaseA[i] >= 1.0 ? 1.0 : 0.0;
-        phaseB[i] -= phaseB[i] >= 1.0 ? 1.0 : 0.0;
-    }
-
-    // Where every line's read falls, in one more vector loop: the two slots around it, counted
-    // from the start of the rings.
-    const auto writeIndex = lineWriteIndex;
-    std::array<int, numLines> older, newer;
-    std::array<float, numLines> fraction;
-
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        int back;
-        FractionalDelayLine::split (lineDelays[i], lineCapacity, back, fraction[i]);
-        older[i] = (int) i * lineStride + ((writeIndex - back) & lineMask);
-        newer[i] = (int) i * lineStride + ((writeIndex - back + 1) & lineMask);
-    }
-
+    // No read of the chunk reaches a slot that the chunk writes (chunkLimit), so all of them
+    // can come first, independent of one another.
     const auto* ring = lineSamples.data();
-    std::array<float, numLines> reads;
+    std::array<LineValues, maxChunk> reads;
 
+    // The reads move along the rings a slot per sample, far behind the writes: fetched ahead,
+    // the next chunks' slots are in the cache when their reads come.
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        reads[i] = ring[older[i]] + fraction[i] * (ring[newer[i]] - ring[older[i]]);
+        __builtin_prefetch (ring + older[0][i] + 2 * maxChunk);
 
-    std::array<float, numLines> feedback;
+#if VELUNOR_HAS_WIDE_PATH
+    if (wide)
+        gatherReads (ring, older[0].data(), newer[0].data(), fraction[0].data(), reads[0].data(), numSamples * numLines);
+    else
+#endif
+        for (size_t j = 0; j < (size_t) numSamples; ++j)
+            for (size_t i = 0; i < (size_t) numLines; ++i)
+                reads[j][i] = ring[older[j][i]] + fraction[j][i] * (ring[newer[j][i]] - ring[older[j][i]]);
 
-    for (size_t i = 0; i < (size_t) numLines; ++i)
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
     {
-        const auto damped = damping.a0 * reads[i] + damping.b1 * dampingState[i];
-        dampingState[i] = damped;
-        feedback[i] = decayGain[i] * damped;
+        LineValues feedback;
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+        {
+            const auto damped = damping.a0 * reads[j][i] + damping.b1 * dampingState[i];
+            dampingState[i] = damped;
+            feedback[i] = decayGain[i] * damped;
+        }
+
+        // Householder reflection I - (2/16) * ones: energy-preserving and every line feeds every line.
+        float sum = 0.0f;
+
+        for (auto v : feedback)
+            sum += v;
+
+        const auto reflection = 0.125f * sum;
+        auto* writeSlot = lineSamples.data() + ((writeStart + (int) j) & lineMask);
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+            writeSlot[(int) i * lineStride] = feedback[i] - reflection + 0.35f * pre[j];
+
+        float l = 0.0f, r = 0.0f;
+
+        for (size_t i = 0; i < (size_t) numLines; i += 2)
+        {
+            l += reads[j][i];
+            r += reads[j][i + 1];
+        }
+
+        left[j] = l * 0.35f;
+        right[j] = r * 0.35f;
     }
 
-    // Householder reflection I - (2/16) * ones: energy-preserving and every line feeds every line.
-    float sum = 0.0f;
-
-    for (auto v : feedback)
-        sum += v;
-
-    const auto reflection = 0.125f * sum;
-
-    // Every line was read above before any is written, so each delay is exactly its length.
-    auto* writeSlot = lineSamples.data() + writeIndex;
-
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-        writeSlot[(int) i * lineStride] = feedback[i] - reflection + 0.35f * pre;
-
-    lineWriteIndex = (writeIndex + 1) & lineMask;
-
-    left = 0.0f;
-    right = 0.0f;
-
-    for (size_t i = 0; i < (size_t) numLines; i += 2)
-    {
-        left += reads[i];
-        right += reads[i + 1];
-    }
-
-    left *= 0.35f;
-    right *= 0.35f;
+    lineWriteIndex = (writeStart + numSamples) & lineMask;
 }
 
-VELUNOR_ALWAYS_INLINE void ReverbTank::mixBlock (float* left, float* right, int numSamples, float dryGain, float wetGain)
+int ReverbTank::chunkLimit (float depthA, float depthB) const noexcept
+{
+    // A read of the lines stays clear of the chunk's own writes while the chunk is shorter than
+    // the line: the oscillators move a line by at most the two depths, and a sample more covers
+    // the rounding of the sum.
+    const auto shortest = shortestNominalDelay - std::abs (depthA) - std::abs (depthB) - 2.0f;
+    const auto lineLimit = shortest >= 1.0f ? (int) std::min (shortest, (float) maxChunk) : 1;
+    return std::min ({ maxChunk, earlyChunkLimit, lineLimit });
+}
+
+VELUNOR_ALWAYS_INLINE void ReverbTank::mixBlock (float* left, float* right, int numSamples, float dryGain, float wetGain,
+                                                 bool wide)
 {
     const auto* inR = right != nullptr ? right : left;
     std::array<float, maxChunk> wetL, wetR;
 
     for (int start = 0; start < numSamples;)
     {
-        const auto length = std::min ({ maxChunk, earlyChunkLimit, numSamples - start });
-        processChunk (left + start, inR + start, wetL.data(), wetR.data(), length, preDelaySamples, modDepthA, modDepthB);
+        const auto length = std::min (chunkLimit (modDepthA, modDepthB), numSamples - start);
+        processChunk (left + start, inR + start, wetL.data(), wetR.data(), length, preDelaySamples, modDepthA, modDepthB,
+                      wide);
 
         for (int j = 0; j < length; ++j)
         {
@@ -412,6 +472,6 @@ void ReverbTank::process (juce::AudioBuffer<float>& buffer)
         return mixBlockWide (*this, left, right, buffer.getNumSamples(), dryGain, wetGain);
 #endif
 
-    mixBlock (left, right, buffer.getNumSamples(), dryGain, wetGain);
+    mixBlock (left, right, buffer.getNumSamples(), dryGain, wetGain, false);
 }
 } // namespace velunor

@@ -38,24 +38,30 @@ public:
     void updateLineValues (float scale);
 
     // The most samples processChunk takes at once.
-    static constexpr int maxChunk = 64;
+    static constexpr int maxChunk = 32;
 
-    // Up to maxChunk (and earlyChunkLimit) samples with the line values already current: the
-    // work of processSample and of process, compiled once for each vector path (VectorPath.h).
-    // The pre-delay and the early taps feed forward, so they run over the whole chunk, the
-    // taps as vector loops along it; the lines then run sample by sample.
+    // Up to chunkLimit samples with the line values already current: the work of processSample
+    // and of process, compiled once for each vector path (VectorPath.h). The pre-delay and the
+    // early taps feed forward, so they run over the whole chunk, the taps as vector loops along
+    // it. The lines are never shorter than a chunk, so the chunk's reads of them come before
+    // its writes and do not wait on one another.
+    // With wide set (only from the AVX2 versions) the lines' reads are gathered in vectors.
     void processChunk (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
-                       float depthA, float depthB);
+                       float depthA, float depthB, bool wide);
 
-    // The lines' part of one sample, for the pre-delayed input: their left and right sums.
-    void processLines (float pre, float depthA, float depthB, float& left, float& right);
+    // The lines' part of a chunk, for the pre-delayed input: their left and right sums.
+    void processLines (const float* pre, int numSamples, float depthA, float depthB, float* left, float* right,
+                       bool wide);
+
+    // The longest chunk for these depths.
+    int chunkLimit (float depthA, float depthB) const noexcept;
 
     // Equal-power mix of dry and wet on channel 0 (and 1 when there is one). While disabled it
     // returns at once, so the tank stays frozen and its tail resumes when enabled again.
     void process (juce::AudioBuffer<float>& buffer);
 
     // process's sample loop; right is null for a mono buffer.
-    void mixBlock (float* left, float* right, int numSamples, float dryGain, float wetGain);
+    void mixBlock (float* left, float* right, int numSamples, float dryGain, float wetGain, bool wide);
 
     // Derived values and state, public like the fields of the primitives they are made of.
     double sampleRate = 44100.0;
@@ -108,6 +114,7 @@ public:
     // stay put between calls, so their reads are split into whole samples back and a fraction.
     std::array<float, numLines> nominalDelay {};
     std::array<float, numLines> decayGain {};
+    float shortestNominalDelay = 0.0f;
     std::array<float, numEarlyTaps> earlyDelay {};
     std::array<int, numEarlyTaps> earlyBack {};
     std::array<float, numEarlyTaps> earlyFraction {};
