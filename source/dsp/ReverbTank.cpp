@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velunor
@@ -224,17 +225,15 @@ namespace
     {
         for (int i = 0; i < count; i += 8)
         {
-            const auto o = _mm256_i32gather_ps (ring, _mm256_loadu_si256 ((const __m256i*) (older + i)), 4);
-            const auto n = _mm256_i32gather_ps (ring, _mm256_loadu_si256 ((const __m256i*) (newer + i)), 4);
+            __m256i olderSlots, newerSlots;
+            std::memcpy (&olderSlots, older + i, sizeof (olderSlots));
+            std::memcpy (&newerSlots, newer + i, sizeof (newerSlots));
+            const auto o = _mm256_i32gather_ps (ring, olderSlots, 4);
+            const auto n = _mm256_i32gather_ps (ring, newerSlots, 4);
             _mm256_storeu_ps (reads + i, _mm256_add_ps (o, _mm256_mul_ps (_mm256_loadu_ps (fraction + i), _mm256_sub_ps (n, o))));
         }
     }
-} // namespace
-#endif
 
-#if VELUNOR_HAS_WIDE_PATH
-namespace
-{
     VELUNOR_WIDE_TARGET void processChunkWide (ReverbTank& tank, const float* inL, const float* inR, float* outL,
                                                float* outR, int numSamples, float preDelay, float depthA, float depthB)
     {
