@@ -379,28 +379,42 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (const float* pre, int numSa
             for (size_t i = 0; i < (size_t) numLines; ++i)
                 reads[j][i] = ring[older[j][i]] + fraction[j][i] * (ring[newer[j][i]] - ring[older[j][i]]);
 
+    // In vectors of four lines, held locally for the chunk: as arrays of members the compiler
+    // takes them apart into single values and never vectorises the filters.
+    constexpr size_t groups = (size_t) numLines / 4;
+    std::array<Floats4, groups> state, gains, fromRing;
+    std::memcpy (state.data(), dampingState.data(), sizeof (state));
+    std::memcpy (gains.data(), decayGain.data(), sizeof (gains));
+    const auto a0 = damping.a0, b1 = damping.b1;
+
     for (size_t j = 0; j < (size_t) numSamples; ++j)
     {
-        LineValues feedback;
+        std::memcpy (fromRing.data(), reads[j].data(), sizeof (fromRing));
+        std::array<Floats4, groups> feedback;
 
-        for (size_t i = 0; i < (size_t) numLines; ++i)
+        for (size_t g = 0; g < groups; ++g)
         {
-            const auto damped = damping.a0 * reads[j][i] + damping.b1 * dampingState[i];
-            dampingState[i] = damped;
-            feedback[i] = decayGain[i] * damped;
+            const auto damped = a0 * fromRing[g] + b1 * state[g];
+            state[g] = damped;
+            feedback[g] = gains[g] * damped;
         }
 
         // Householder reflection I - (2/16) * ones: energy-preserving and every line feeds every line.
         float sum = 0.0f;
 
-        for (auto v : feedback)
-            sum += v;
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+            sum += feedback[i / 4][i % 4];
 
         const auto reflection = 0.125f * sum;
         auto* writeSlot = lineSamples.data() + ((writeStart + (int) j) & lineMask);
 
-        for (size_t i = 0; i < (size_t) numLines; ++i)
-            writeSlot[(int) i * lineStride] = feedback[i] - reflection + 0.35f * pre[j];
+        for (size_t g = 0; g < groups; ++g)
+        {
+            const auto written = feedback[g] - reflection + 0.35f * pre[j];
+
+            for (size_t k = 0; k < 4; ++k)
+                writeSlot[(int) (4 * g + k) * lineStride] = written[k];
+        }
 
         float l = 0.0f, r = 0.0f;
 
@@ -414,6 +428,7 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (const float* pre, int numSa
         right[j] = r * 0.35f;
     }
 
+    std::memcpy (dampingState.data(), state.data(), sizeof (state));
     lineWriteIndex = (writeStart + numSamples) & lineMask;
 }
 
