@@ -55,8 +55,7 @@ void ReverbTank::prepare (double newSampleRate)
     lineCapacity = (int) std::ceil ((double) 0.416f * sampleRate) + 4;
     const auto ringLength = (int) juce::nextPowerOfTwo (lineCapacity + maxChunk);
     lineMask = ringLength - 1;
-    lineStride = ringLength + 16;
-    lineSamples.assign ((size_t) (numLines * lineStride), 0.0f);
+    lineSamples.assign ((size_t) (numLines * ringLength), 0.0f);
     damping.sampleRate = sampleRate;
 
     // Each anchor serves until its angle has moved 3e-3 radians: the series' first term left
@@ -355,8 +354,8 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (const float* pre, int numSa
         {
             int back;
             FractionalDelayLine::split (lineDelays[i], lineCapacity, back, fraction[j][i]);
-            older[j][i] = (int) i * lineStride + ((writeIndex - back) & lineMask);
-            newer[j][i] = (int) i * lineStride + ((writeIndex - back + 1) & lineMask);
+            older[j][i] = ((writeIndex - back) & lineMask) * numLines + (int) i;
+            newer[j][i] = ((writeIndex - back + 1) & lineMask) * numLines + (int) i;
         }
     }
 
@@ -366,9 +365,9 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (const float* pre, int numSa
     std::array<LineValues, maxChunk> reads;
 
     // The reads move along the rings a slot per sample, far behind the writes: fetched ahead,
-    // the next chunks' slots are in the cache when their reads come.
+    // part of the next chunks' slots are in the cache when their reads come.
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        __builtin_prefetch (ring + older[0][i] + 2 * maxChunk);
+        __builtin_prefetch (ring + older[0][i] + 2 * maxChunk * numLines);
 
 #if VELUNOR_HAS_WIDE_PATH
     if (wide)
@@ -406,15 +405,12 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (const float* pre, int numSa
             sum += feedback[i / 4][i % 4];
 
         const auto reflection = 0.125f * sum;
-        auto* writeSlot = lineSamples.data() + ((writeStart + (int) j) & lineMask);
+        std::array<Floats4, groups> written;
 
         for (size_t g = 0; g < groups; ++g)
-        {
-            const auto written = feedback[g] - reflection + 0.35f * pre[j];
+            written[g] = feedback[g] - reflection + 0.35f * pre[j];
 
-            for (size_t k = 0; k < 4; ++k)
-                writeSlot[(int) (4 * g + k) * lineStride] = written[k];
-        }
+        std::memcpy (lineSamples.data() + ((writeStart + (int) j) & lineMask) * numLines, written.data(), sizeof (written));
 
         float l = 0.0f, r = 0.0f;
 

@@ -70,15 +70,13 @@ public:
     float modDepthA = 0.0f;
     float modDepthB = 0.0f;
 
-    // The lines' rings, one after another in one allocation: line i starts at i x lineStride.
-    // They are written together, so they share one write index; their length is a power of two,
-    // so that a read wraps with a mask, and lineStride is a little longer, so that the lines'
-    // write positions do not all fall in the same cache set. Reads are clamped as they would be
-    // in a FractionalDelayLine of lineCapacity samples.
+    // The lines' rings in one allocation, interleaved: slot s of line i is lineSamples[s x
+    // numLines + i], so that a sample's sixteen writes are one contiguous store. They share one
+    // write index, and the ring's length is a power of two, so that a read wraps with a mask.
+    // Reads are clamped as they would be in a FractionalDelayLine of lineCapacity samples.
     std::vector<float> lineSamples;
     int lineCapacity = 0;
     int lineMask = 0;
-    int lineStride = 0;
     int lineWriteIndex = 0;
 
     // All lines share one damping cutoff: one filter's coefficients, and each line's state.
