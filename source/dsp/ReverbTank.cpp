@@ -369,7 +369,9 @@ VELUNOR_ALWAYS_INLINE void ReverbTank::processLines (const float* pre, int numSa
     for (size_t i = 0; i < (size_t) numLines; ++i)
         __builtin_prefetch (ring + older[0][i] + 2 * maxChunk * numLines);
 
-#if VELUNOR_HAS_WIDE_PATH
+#if ! VELUNOR_HAS_WIDE_PATH
+    juce::ignoreUnused (wide);
+#else
     if (wide)
         gatherReads (ring, older[0].data(), newer[0].data(), fraction[0].data(), reads[0].data(), numSamples * numLines);
     else
