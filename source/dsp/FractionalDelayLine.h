@@ -43,19 +43,27 @@ public:
     // it. Branch-free, so that the reads of many lines or taps can be located in one vector loop.
     static void locate (float delaySamples, int size, int writeIndex, int& older, int& newer, float& fraction) noexcept
     {
-        // Written as "not above 0" so that a NaN delay reads the oldest slot instead of indexing nowhere.
-        const auto d = delaySamples > 0.0f ? std::min (delaySamples, (float) (size - 2)) : 0.0f;
-
-        // The read sits between the sample `back` writes ago and the next newer one. back - d is
-        // exact in float for every d >= 1 and correctly rounded below, so this gives the same
-        // fraction as interpolating at writeIndex - d in double, without a division or a modulo.
-        const auto whole = (int) d;
-        const auto back = whole + (d > (float) whole ? 1 : 0);
-        fraction = (float) back - d;
-
+        int back;
+        split (delaySamples, size, back, fraction);
         older = writeIndex - back;
         older += older < 0 ? size : 0;
         newer = older + 1 < size ? older + 1 : 0;
+    }
+
+    // The part of locate() that does not depend on where the ring's next write goes: the read
+    // sits between the sample `back` writes ago and the next newer one, `fraction` of the way
+    // towards it. An owner whose delay stays put for a while splits it once.
+    static void split (float delaySamples, int size, int& back, float& fraction) noexcept
+    {
+        // Written as "not above 0" so that a NaN delay reads the oldest slot instead of indexing nowhere.
+        const auto d = delaySamples > 0.0f ? std::min (delaySamples, (float) (size - 2)) : 0.0f;
+
+        // back - d is exact in float for every d >= 1 and correctly rounded below, so this gives
+        // the same fraction as interpolating at writeIndex - d in double, without a division or
+        // a modulo.
+        const auto whole = (int) d;
+        back = whole + (d > (float) whole ? 1 : 0);
+        fraction = (float) back - d;
     }
 
     // locate() for four reads at once.

@@ -414,4 +414,102 @@ TEST (ReverbTank, OutputEqualisersCut295HzBySixDecibels)
         }
     }
 }
+
+// The modulated line lengths come from series about anchors rather than a sine per sample; the
+// reads they steer turn a one-ulp change of a sine into a measurable change of the output, so
+// every length must be the one the library's sine gives, across phase wraps and at every rate.
+TEST (ReverbTank, ModulatedLineLengthsFollowTheLibrarySine)
+{
+    constexpr float twoPi = 6.2831855f;
+
+    for (const auto sampleRate : { 8000.0, 44100.0, 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        ReverbSettings s;
+        s.modulation = 1.0f;
+        auto tank = makeTank (s, sampleRate);
+
+        // Long enough for the fastest oscillators to wrap; a coarse step at the high rates.
+        const auto length = (int) (8.0 * sampleRate);
+        const auto step = sampleRate > 100000.0 ? 7 : 1;
+        int mismatches = 0;
+        float outL, outR;
+
+        for (int n = 0; n < length; ++n)
+        {
+            const auto phaseA = tank.phaseA, phaseB = tank.phaseB;
+            tank.tick (0.0f, 0.0f, outL, outR);
+
+            if (n % step != 0)
+                continue;
+
+            for (size_t i = 0; i < (size_t) ReverbTank::numLines; ++i)
+            {
+                const auto sinB = (float) std::sin ((double) (twoPi * (float) phaseB[i]));
+                const auto sinA = (float) std::sin ((double) (twoPi * (float) phaseA[i]));
+                const auto expected = std::max (tank.nominalDelay[i] + (tank.modDepthB * sinB + tank.modDepthA * sinA), 1.0f);
+                mismatches += tank.lineDelays[i] != expected ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
+// A block runs in chunks whose reads of the lines all come before the chunk's writes; that holds
+// only while no line is shorter than a chunk. Fully wet, the blocks must give exactly what the
+// tank gives one sample at a time, for lines down to a sample long and at a low rate, where
+// the chunks must shrink.
+TEST (ReverbTank, BlocksGiveExactlyTheSamplesOfSingleTicks)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        float size, modulation, preDelayMs;
+    };
+
+    const Case cases[] = { { "defaults", 48000.0, 0.65f, 0.3f, 15.0f },
+                           { "largest, deepest", 44100.0, 1.0f, 1.0f, 0.0f },
+                           { "smallest at 8 kHz", 8000.0, 0.0f, 1.0f, 0.0f },
+                           { "lines a sample or two long", 48000.0, -0.3f, 0.0f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ReverbSettings s;
+        s.enabled = true;
+        s.mix = 1.0f;
+        s.size = c.size;
+        s.modulation = c.modulation;
+        s.preDelayMs = c.preDelayMs;
+        auto tank = makeTank (s, c.sampleRate);
+        auto reference = makeTank (s, c.sampleRate);
+
+        juce::Random random (11);
+        int start = 0;
+
+        for (const auto blockSize : { 1, 7, 256, 1000, 33, 512, 64 })
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, start + i < 3000 ? random.nextFloat() - 0.5f : 0.0f);
+
+            const auto input = buffer;
+            tank.process (buffer);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                float wetL = 0.0f, wetR = 0.0f;
+                reference.tick (input.getSample (0, i), input.getSample (1, i), wetL, wetR);
+                ASSERT_EQ (buffer.getSample (0, i), wetL) << start + i;
+                ASSERT_EQ (buffer.getSample (1, i), wetR) << start + i;
+            }
+
+            start += blockSize;
+        }
+    }
+}
 } // namespace velunor
