@@ -50,7 +50,7 @@ public:
         newer = older + 1 < size ? older + 1 : 0;
     }
 
-    // The part of locate() that does not depend on where the ring's next write goes: the read
+    // locate()'s work that does not depend on where the ring's next write goes: the read
     // sits between the sample `back` writes ago and the next newer one, `fraction` of the way
     // towards it. An owner whose delay stays put for a while splits it once.
     static void split (float delaySamples, int size, int& back, float& fraction) noexcept
