@@ -95,11 +95,15 @@ VelunorAudioProcessor::VelunorAudioProcessor()
 {
     apvts.addParameterListener (paramIds::reverbEnabled, this);
     apvts.addParameterListener (paramIds::shimmerEnabled, this);
+
+    // Host automation turns a switch on from the audio thread, which must not post a message
+    // (that locks the message queue and may allocate): it only leaves a note that this looks at.
+    startTimerHz (30);
 }
 
 VelunorAudioProcessor::~VelunorAudioProcessor()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 const juce::String VelunorAudioProcessor::getName() const
@@ -378,7 +382,7 @@ void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, f
     // other switch takes that one's. Two threads doing so the opposite way round at once (the
     // host automating one switch while the user or a preset turns on the other) would deadlock,
     // so only the message thread sets the other switch itself; any other thread leaves it to the
-    // message thread, which does it as soon as it gets there.
+    // message thread's timer, which does it within a frame or two.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         turnOffOtherSpaceSwitch (reverbTurnedOn);
@@ -386,10 +390,9 @@ void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, f
     }
 
     spaceSwitchTurnedOn.store (reverbTurnedOn ? SpaceSwitch::reverb : SpaceSwitch::shimmer);
-    triggerAsyncUpdate();
 }
 
-void VelunorAudioProcessor::handleAsyncUpdate()
+void VelunorAudioProcessor::timerCallback()
 {
     const auto turnedOn = spaceSwitchTurnedOn.exchange (SpaceSwitch::none);
 

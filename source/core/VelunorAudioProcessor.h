@@ -22,7 +22,7 @@ namespace test
 
 class VelunorAudioProcessor : public juce::AudioProcessor,
                               private juce::AudioProcessorValueTreeState::Listener,
-                              private juce::AsyncUpdater
+                              private juce::Timer
 {
 public:
     VelunorAudioProcessor();
@@ -67,7 +67,7 @@ private:
     friend struct test::ProcessorTestAccess;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
     void turnOffOtherSpaceSwitch (bool reverbTurnedOn);
     void updateParameters();
     double getHostBpm();
@@ -113,7 +113,7 @@ private:
     std::atomic<float> inputPeakLevel { 0.0f };
 
     // The space switch last turned on off the message thread, whose partner the message thread
-    // is still to turn off.
+    // is still to turn off; its timer looks here.
     enum class SpaceSwitch { none, reverb, shimmer };
     std::atomic<SpaceSwitch> spaceSwitchTurnedOn { SpaceSwitch::none };
 

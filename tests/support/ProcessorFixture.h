@@ -89,7 +89,7 @@ struct ProcessorTestAccess
     // Whether a space switch turned on off the message thread still waits for the message thread.
     static bool spaceSwitchUpdatePending (const VelunorAudioProcessor& p)
     {
-        return static_cast<const juce::AsyncUpdater&> (p).isUpdatePending();
+        return p.spaceSwitchTurnedOn.load() != VelunorAudioProcessor::SpaceSwitch::none;
     }
 };
 } // namespace velunor::test
