@@ -121,18 +121,30 @@ inline std::vector<ParameterValue> processorParameters (StageCase c)
 // One block of a case: reads the input block and writes the output block of the same size.
 using BlockProcess = std::function<void (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)>;
 
+// The in-place stages work on a copy of the input, as the processor's buffer would be.
+inline void copyInput (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        output.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
+}
+
+// A stage alone, run in place on a copy of each input block. It flushes denormals around each
+// block, as processBlock does for the whole chain.
+template <typename Stage, typename Process>
+BlockProcess inPlaceStage (std::shared_ptr<Stage> stage, Process process)
+{
+    return [stage, process] (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        copyInput (in, out);
+        process (*stage, out);
+    };
+}
+
 // Builds a case prepared at a sample rate for stereo blocks of up to maxBlockSize samples.
 inline BlockProcess makeStageCase (StageCase c, double sampleRate, int maxBlockSize)
 {
     constexpr double bpm = 120.0;
-
-    // The in-place stages work on a copy of the input, as the processor's buffer would be. The
-    // stages alone flush denormals around each block, as processBlock does for the whole chain.
-    auto copyInput = [] (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
-    {
-        for (int ch = 0; ch < output.getNumChannels(); ++ch)
-            output.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
-    };
 
     switch (c)
     {
@@ -141,12 +153,7 @@ inline BlockProcess makeStageCase (StageCase c, double sampleRate, int maxBlockS
             auto stage = std::make_shared<RhythmModulator>();
             stage->prepare (sampleRate);
             stage->settings = busyGateSettings();
-            return [stage, copyInput] (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out)
-            {
-                juce::ScopedNoDenormals noDenormals;
-                copyInput (in, out);
-                stage->process (out, bpm);
-            };
+            return inPlaceStage (stage, [] (RhythmModulator& s, juce::AudioBuffer<float>& out) { s.process (out, bpm); });
         }
 
         case StageCase::delayTape:
@@ -154,12 +161,7 @@ inline BlockProcess makeStageCase (StageCase c, double sampleRate, int maxBlockS
             auto stage = std::make_shared<DelayStage>();
             stage->prepare (sampleRate);
             stage->settings = tapePingPongSettings();
-            return [stage, copyInput] (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out)
-            {
-                juce::ScopedNoDenormals noDenormals;
-                copyInput (in, out);
-                stage->process (out, bpm);
-            };
+            return inPlaceStage (stage, [] (DelayStage& s, juce::AudioBuffer<float>& out) { s.process (out, bpm); });
         }
 
         case StageCase::reverbTank:
@@ -168,12 +170,7 @@ inline BlockProcess makeStageCase (StageCase c, double sampleRate, int maxBlockS
             stage->prepare (sampleRate);
             stage->settings = reverbOnSettings();
             stage->updateCoefficients();
-            return [stage, copyInput] (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out)
-            {
-                juce::ScopedNoDenormals noDenormals;
-                copyInput (in, out);
-                stage->process (out);
-            };
+            return inPlaceStage (stage, [] (ReverbTank& s, juce::AudioBuffer<float>& out) { s.process (out); });
         }
 
         case StageCase::shimmerDefaults:
@@ -209,7 +206,7 @@ inline BlockProcess makeStageCase (StageCase c, double sampleRate, int maxBlockS
             processor->setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
             processor->prepareToPlay (sampleRate, maxBlockSize);
 
-            return [processor, copyInput] (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out)
+            return [processor] (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out)
             {
                 copyInput (in, out);
                 juce::MidiBuffer midi;
