@@ -8,6 +8,12 @@ set -euo pipefail
 export WINEPREFIX="$1"; shift
 export WINEDEBUG=-all                                       # also silences the wine32 hint
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" # no Mono/Gecko prompts, no menus
+# Wine runs with its address layout unrandomised: it needs one fixed page (the shared user data,
+# at 0x7ffe0000) free, and now and then a randomised layout has something there already; Wine
+# then quits at once with exit code 1 and, with its messages off, says nothing.
+# Where the layout cannot be fixed (a sandbox may refuse it), Wine runs as it is.
+unrandomised=(setarch "$(uname -m)" --addr-no-randomize)
+"${unrandomised[@]}" true 2>/dev/null || unrandomised=()
 
 if [ "${1:-}" = --shutdown ]; then
     # Wine's services outlive the programs and would keep running after the tests.
@@ -21,9 +27,9 @@ if [ ! -e "$WINEPREFIX/.velunor-ready" ]; then
     (
         flock 9
         if [ ! -e "$WINEPREFIX/.velunor-ready" ]; then
-            wineboot --init >/dev/null 2>&1
+            "${unrandomised[@]}" wineboot --init >/dev/null 2>&1
             # Without a window manager (Xvfb) Wine otherwise waits ~2 s for every closed window.
-            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+            "${unrandomised[@]}" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
             touch "$WINEPREFIX/.velunor-ready"
         fi
     ) 9>"$WINEPREFIX.lock"
@@ -39,7 +45,7 @@ fi
 # a file for stderr instead and pass its text on once the program has ended.
 errors="$(mktemp)"
 status=0
-wine "$@" 2>"$errors" || status=$?
+"${unrandomised[@]}" wine "$@" 2>"$errors" || status=$?
 cat "$errors" >&2
 rm -f "$errors"
 exit "$status"
