@@ -3,7 +3,10 @@
 #include "dsp/DspFunctions.h"
 #include "dsp/FastMath.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace velunor
 {
@@ -62,90 +65,178 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double bpm)
     lowCutL.setCutoff (settings.lowCutHz);
     lowCutR.setCutoff (settings.lowCutHz);
 
-    const auto glide = std::exp (-1.0 / (sampleRate * 0.05));
-    const auto wowIncrement = 0.6 / sampleRate;
-    const auto flutterIncrement = 5.5 / sampleRate;
+    BlockValues v;
+    v.target = target;
+    v.glide = std::exp (-1.0 / (sampleRate * 0.05));
+    v.wowIncrement = 0.6 / sampleRate;
+    v.flutterIncrement = 5.5 / sampleRate;
 
     const auto m = juce::jlimit (0.0f, 1.0f, settings.mix);
-    const auto dryGain = m >= 1.0f ? 0.0f : std::cos (m * halfPi);
-    const auto wetGain = m <= 0.0f ? 0.0f : std::sin (m * halfPi);
+    v.dryGain = m >= 1.0f ? 0.0f : std::cos (m * halfPi);
+    v.wetGain = m <= 0.0f ? 0.0f : std::sin (m * halfPi);
 
-    const auto stereo = buffer.getNumChannels() >= 2;
-    const auto pingPong = settings.pingPong && stereo;
-    const auto tape = settings.tapeMode;
-    const auto modulated = tape && settings.wowFlutter > 0.0f;
-    const auto wowFlutter = (double) settings.wowFlutter;
-    const auto feedback = settings.feedback;
+    v.stereo = buffer.getNumChannels() >= 2;
+    v.pingPong = settings.pingPong && v.stereo;
+    v.tape = settings.tapeMode;
+    v.modulated = v.tape && settings.wowFlutter > 0.0f;
+    v.wowFlutter = (double) settings.wowFlutter;
+    v.feedback = settings.feedback;
     // A negative saturation (out of the parameter's range) could make the drive 0 and the
     // feedback NaN; it counts as none.
-    const auto drive = 6.0f * std::max (settings.saturation, 0.0f) + 1.0f;
-    const auto inverseDrive = 1.0f / drive;
+    v.drive = 6.0f * std::max (settings.saturation, 0.0f) + 1.0f;
+    v.inverseDrive = 1.0f / v.drive;
 
     auto* left = buffer.getWritePointer (0);
-    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    auto* right = v.stereo ? buffer.getWritePointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples;)
+    {
+        const auto length = std::min (chunkLimit (v), numSamples - start);
+        processChunk (left + start, right != nullptr ? right + start : nullptr, length, v);
+        start += length;
+    }
+}
+
+int DelayStage::chunkLimit (const BlockValues& v) const noexcept
+{
+    // The glide moves the time from where it is towards the target, never beyond; wow and
+    // flutter take at most 0.5 % of it off, scaled by their depth. Sample j of a chunk reads
+    // from at least ceil(delay) writes back, clear of the chunk's own writes while j + 2 is no
+    // more than that; a sample's slack covers the rounding of the time to a delay.
+    auto shortest = std::min (smoothedTimeL, v.target);
+
+    if (v.modulated)
+        shortest = std::max (0.0005, shortest * (1.0 - 0.005 * std::abs (v.wowFlutter)));
+
+    const auto samples = sampleRate * shortest - 2.0;
+    return samples >= 1.0 ? (int) std::min (samples, (double) maxChunk) : 1;
+}
+
+void DelayStage::processChunk (float* left, float* right, int numSamples, BlockValues v) noexcept
+{
+    std::array<float, maxChunk> delayL {}, delayR {};
+
+    // The oscillators and the time in locals for the loop, which stores to none of them.
+    auto smoothed = smoothedTimeL, wow = wowPhase, flutter = flutterPhase;
+    auto wowOscillator = wowSine, flutterOscillator = flutterSine;
+
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
     {
         // Both times follow the same target with the same coefficient, so they are one value.
-        smoothedTimeL = glide * smoothedTimeL + (1.0 - glide) * target;
-        smoothedTimeR = smoothedTimeL;
+        smoothed = v.glide * smoothed + (1.0 - v.glide) * v.target;
 
-        auto tL = smoothedTimeL, tR = smoothedTimeR;
+        auto tL = smoothed, tR = smoothed;
 
-        if (modulated)
+        if (v.modulated)
         {
             // Wow swings the time by up to 0.4 %, flutter by up to 0.1 %; the right channel's
             // flutter runs a quarter cycle behind: sin(2 pi (phase + 1/4)) is the cosine.
             double flutterCosine;
-            const auto wow = wowSine.next (wowPhase, wowIncrement, twoPi) * 0.004 * tL;
-            const auto flutterL = flutterSine.next (flutterPhase, flutterIncrement, twoPi, &flutterCosine) * 0.001 * tL;
+            const auto wowShift = wowOscillator.next (wow, v.wowIncrement, twoPi) * 0.004 * tL;
+            const auto flutterL = flutterOscillator.next (flutter, v.flutterIncrement, twoPi, &flutterCosine) * 0.001 * tL;
             const auto flutterR = flutterCosine * 0.001 * tL;
-            tL = juce::jlimit (0.0005, 7.98, tL + (wow + flutterL) * wowFlutter);
-            tR = juce::jlimit (0.0005, 7.98, tR + (wow + flutterR) * wowFlutter);
+            tL = juce::jlimit (0.0005, 7.98, tL + (wowShift + flutterL) * v.wowFlutter);
+            tR = juce::jlimit (0.0005, 7.98, tR + (wowShift + flutterR) * v.wowFlutter);
         }
 
-        wowPhase += wowIncrement;
-        if (wowPhase >= 1.0)
-            wowPhase -= 1.0;
+        wow += v.wowIncrement;
+        if (wow >= 1.0)
+            wow -= 1.0;
 
-        flutterPhase += flutterIncrement;
-        if (flutterPhase >= 1.0)
-            flutterPhase -= 1.0;
+        flutter += v.flutterIncrement;
+        if (flutter >= 1.0)
+            flutter -= 1.0;
 
-        const auto tapL = lineL.read ((float) (sampleRate * tL));
-        const auto tapR = stereo ? lineR.read ((float) (sampleRate * tR)) : tapL;
+        delayL[j] = (float) (sampleRate * tL);
+        delayR[j] = (float) (sampleRate * tR);
+    }
 
-        auto fbL = lowCutL.processSample (highCutL.processSample (tapL));
-        auto fbR = lowCutR.processSample (highCutR.processSample (tapR));
+    smoothedTimeL = smoothedTimeR = smoothed;
+    wowPhase = wow;
+    flutterPhase = flutter;
+    wowSine = wowOscillator;
+    flutterSine = flutterOscillator;
 
-        if (tape)
+    // Sample j reads as the line would with j more writes done: none of them reaches its slots.
+    // Four samples at a time; the arrays have room for a last partial vector.
+    std::array<float, maxChunk> tapL, tapR;
+
+    auto readAlong = [numSamples] (const FractionalDelayLine& line, const float* delays, float* taps)
+    {
+        for (int j = 0; j < numSamples; j += 4)
         {
-            const auto saturated = fastTanh (Floats4 { drive * fbL, drive * fbR, 0.0f, 0.0f });
-            fbL = saturated[0] * inverseDrive;
-            fbR = saturated[1] * inverseDrive;
+            Floats4 d, fraction;
+            Ints4 older, newer;
+            std::memcpy (&d, delays + j, sizeof (d));
+            FractionalDelayLine::locate (d, line.size, Ints4 { 0, 1, 2, 3 } + (line.writeIndex + j), older, newer, fraction);
+            const Floats4 o { line.samples[older[0]], line.samples[older[1]], line.samples[older[2]], line.samples[older[3]] };
+            const Floats4 n { line.samples[newer[0]], line.samples[newer[1]], line.samples[newer[2]], line.samples[newer[3]] };
+            const auto t = o + fraction * (n - o);
+            std::memcpy (taps + j, &t, sizeof (t));
         }
+    };
 
-        const auto inL = left[i];
-        const auto inR = stereo ? right[i] : inL;
+    readAlong (lineL, delayL.data(), tapL.data());
 
-        if (pingPong)
+    if (v.stereo)
+        readAlong (lineR, delayR.data(), tapR.data());
+    else
+        tapR = tapL;
+
+    // Mono keeps the right filters running on the left tap, as they always have.
+    std::array<float, maxChunk> fbL {}, fbR {};
+
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
+    {
+        fbL[j] = lowCutL.processSample (highCutL.processSample (tapL[j]));
+        fbR[j] = lowCutR.processSample (highCutR.processSample (tapR[j]));
+    }
+
+    if (v.tape)
+    {
+        for (auto* fb : { fbL.data(), fbR.data() })
+        {
+            for (int j = 0; j < numSamples; j += 4)
+            {
+                Floats4 x;
+                std::memcpy (&x, fb + j, sizeof (x)); // the arrays have room for a last partial vector
+                x = fastTanh (v.drive * x) * v.inverseDrive;
+                std::memcpy (fb + j, &x, sizeof (x));
+            }
+        }
+    }
+
+    // What goes into the lines; then the mix, which the writes cannot reach.
+    std::array<float, maxChunk> writeL, writeR;
+
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
+    {
+        const auto inL = left[j];
+        const auto inR = v.stereo ? right[j] : inL;
+
+        if (v.pingPong)
         {
             // The input enters the left line only; each line feeds the other.
-            lineL.write ((inL + inR) * 0.5f + feedback * fbR);
-            lineR.write (feedback * fbL);
+            writeL[j] = (inL + inR) * 0.5f + v.feedback * fbR[j];
+            writeR[j] = v.feedback * fbL[j];
         }
         else
         {
-            lineL.write (inL + feedback * fbL);
-
-            if (stereo)
-                lineR.write (inR + feedback * fbR);
+            writeL[j] = inL + v.feedback * fbL[j];
+            writeR[j] = inR + v.feedback * fbR[j];
         }
-
-        left[i] = inL * dryGain + tapL * wetGain;
-
-        if (stereo)
-            right[i] = inR * dryGain + tapR * wetGain;
     }
+
+    lineL.write (writeL.data(), numSamples);
+
+    if (v.stereo)
+        lineR.write (writeR.data(), numSamples);
+
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
+        left[j] = left[j] * v.dryGain + tapL[j] * v.wetGain;
+
+    if (v.stereo)
+        for (size_t j = 0; j < (size_t) numSamples; ++j)
+            right[j] = right[j] * v.dryGain + tapR[j] * v.wetGain;
 }
 } // namespace velunor

@@ -30,7 +30,29 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer, double bpm);
 
+    // The most samples processed as one chunk.
+    static constexpr int maxChunk = 32;
+
 private:
+    // What holds for the whole block.
+    struct BlockValues
+    {
+        double target, glide, wowIncrement, flutterIncrement, wowFlutter;
+        float dryGain, wetGain, feedback, drive, inverseDrive;
+        bool stereo, pingPong, tape, modulated;
+    };
+
+    // The longest chunk whose reads all come before its writes: its lines are read at least
+    // that many samples back, whatever the glide and the wow and flutter do over it.
+    int chunkLimit (const BlockValues& v) const noexcept;
+
+    // Up to chunkLimit samples in steps: the read times, the reads, the feedback filters, the
+    // saturation, then the writes and the mix. Each sample gets exactly the operations it would
+    // get alone; only the order across samples differs, so each step runs along the chunk.
+    // The values come by copy: the chunk's stores could otherwise alias them, and the compiler
+    // would load each of them again after every store.
+    void processChunk (float* left, float* right, int numSamples, BlockValues v) noexcept;
+
     RotatingSine wowSine, flutterSine;
 };
 } // namespace velunor

@@ -66,8 +66,10 @@ public:
         fraction = (float) back - d;
     }
 
-    // locate() for four reads at once.
-    static void locate (Floats4 delaySamples, int size, int writeIndex, Ints4& older, Ints4& newer, Floats4& fraction) noexcept
+    // locate() for four reads at once, with one write index for all of them or one each.
+    template <typename WriteIndex>
+    static void locate (Floats4 delaySamples, int size, WriteIndex writeIndex, Ints4& older, Ints4& newer,
+                        Floats4& fraction) noexcept
     {
         const Floats4 zero {};
         const auto limit = zero + (float) (size - 2);
@@ -92,6 +94,16 @@ public:
     {
         samples[writeIndex] = sample;
         writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
+    }
+
+    // write() for each of count samples in turn, count no more than the ring holds.
+    void write (const float* block, int count) noexcept
+    {
+        jassert (count <= size);
+        const auto first = std::min (count, size - writeIndex);
+        std::copy (block, block + first, samples + writeIndex);
+        std::copy (block + first, block + count, samples);
+        writeIndex = first < count ? count - first : (writeIndex + count < size ? writeIndex + count : 0);
     }
 
     void clear() noexcept;

@@ -557,3 +557,72 @@ TEST (DelayStage, WithoutTapeOrDepthThereIsNoModulationYetTheOscillatorsRun)
         }
 }
 } // namespace velunor
+
+namespace velunor
+{
+TEST (DelayStage, BlocksOfAnyLengthGiveExactlyTheSamplesOfSingleSamples)
+{
+    // A block runs in chunks whose reads come before their writes; one sample at a time nothing
+    // can come early. The times glide from long to the shortest and back; at the low rates the
+    // shortest times are shorter than a whole chunk, so that the chunks shrink and grow with
+    // them, wow and flutter included.
+    struct Case { const char* name; int channels; bool tape, pingPong; float wowFlutter; };
+    const Case cases[] = {
+        { "stereo, clean", 2, false, false, 0.0f },
+        { "stereo, tape at full depth", 2, true, false, 1.0f },
+        { "ping-pong tape", 2, true, true, 0.6f },
+        { "mono tape", 1, true, false, 1.0f },
+    };
+    const float timesMs[] = { 300.0f, 0.6f, 0.1f, 25.0f, 2.0f, 1200.0f };
+    const int blockLengths[] = { 7, 64, 1, 300, 33, 1024, 2 };
+
+    for (double rate : { 8000.0, 22050.0, 96000.0 })
+    {
+        for (const auto& c : cases)
+        {
+            auto setUp = [&] (float timeMs)
+            {
+                auto d = makeDelay (rate, timeMs);
+                d.settings.feedback = 0.9f;
+                d.settings.mix = 0.7f;
+                d.settings.highCutHz = 9000.0f;
+                d.settings.lowCutHz = 80.0f;
+                d.settings.tapeMode = c.tape;
+                d.settings.pingPong = c.pingPong;
+                d.settings.wowFlutter = c.wowFlutter;
+                d.settings.saturation = 0.8f;
+                return d;
+            };
+
+            auto single = setUp (timesMs[0]), blocks = setUp (timesMs[0]);
+            auto bySample = noise (c.channels, 6 * 6000, 5), byBlock = bySample;
+            int block = 0;
+
+            for (int segment = 0; segment < 6; ++segment)
+            {
+                single.settings.timeMs = blocks.settings.timeMs = timesMs[segment];
+
+                for (int start = segment * 6000, end = start + 6000; start < end;)
+                {
+                    const auto length = std::min (blockLengths[block++ % (int) std::size (blockLengths)], end - start);
+                    juce::AudioBuffer<float> part (byBlock.getArrayOfWritePointers(), c.channels, start, length);
+                    blocks.process (part, 120.0);
+
+                    for (int i = start; i < start + length; ++i)
+                    {
+                        juce::AudioBuffer<float> one (bySample.getArrayOfWritePointers(), c.channels, i, 1);
+                        single.process (one, 120.0);
+                    }
+
+                    start += length;
+                }
+            }
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < bySample.getNumSamples(); ++i)
+                    ASSERT_EQ (byBlock.getSample (ch, i), bySample.getSample (ch, i))
+                        << c.name << " at " << rate << " Hz, channel " << ch << ", sample " << i;
+        }
+    }
+}
+} // namespace velunor
