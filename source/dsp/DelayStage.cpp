@@ -157,8 +157,9 @@ void DelayStage::processChunk (float* left, float* right, int numSamples, BlockV
     wowSine = wowOscillator;
     flutterSine = flutterOscillator;
 
-    // Sample j reads as the line would with j more writes done: none of them reaches its slots.
-    // Four samples at a time; the arrays have room for a last partial vector.
+    // Sample j reads as the line would with j more writes done (its write index wrapped as
+    // theirs would leave it): none of them reaches its slots. Four samples at a time; the
+    // arrays have room for a last partial vector.
     std::array<float, maxChunk> tapL, tapR;
 
     auto readAlong = [numSamples] (const FractionalDelayLine& line, const float* delays, float* taps)
@@ -168,7 +169,9 @@ void DelayStage::processChunk (float* left, float* right, int numSamples, BlockV
             Floats4 d, fraction;
             Ints4 older, newer;
             std::memcpy (&d, delays + j, sizeof (d));
-            FractionalDelayLine::locate (d, line.size, Ints4 { 0, 1, 2, 3 } + (line.writeIndex + j), older, newer, fraction);
+            auto writeIndex = Ints4 { 0, 1, 2, 3 } + (line.writeIndex + j);
+            writeIndex -= (writeIndex >= line.size) & line.size;
+            FractionalDelayLine::locate (d, line.size, writeIndex, older, newer, fraction);
             const Floats4 o { line.samples[older[0]], line.samples[older[1]], line.samples[older[2]], line.samples[older[3]] };
             const Floats4 n { line.samples[newer[0]], line.samples[newer[1]], line.samples[newer[2]], line.samples[newer[3]] };
             const auto t = o + fraction * (n - o);
