@@ -166,15 +166,11 @@ void DelayStage::processChunk (float* left, float* right, int numSamples, BlockV
     {
         for (int j = 0; j < numSamples; j += 4)
         {
-            Floats4 d, fraction;
-            Ints4 older, newer;
+            Floats4 d;
             std::memcpy (&d, delays + j, sizeof (d));
             auto writeIndex = Ints4 { 0, 1, 2, 3 } + (line.writeIndex + j);
             writeIndex -= (writeIndex >= line.size) & line.size;
-            FractionalDelayLine::locate (d, line.size, writeIndex, older, newer, fraction);
-            const Floats4 o { line.samples[older[0]], line.samples[older[1]], line.samples[older[2]], line.samples[older[3]] };
-            const Floats4 n { line.samples[newer[0]], line.samples[newer[1]], line.samples[newer[2]], line.samples[newer[3]] };
-            const auto t = o + fraction * (n - o);
+            const auto t = line.read (d, writeIndex);
             std::memcpy (taps + j, &t, sizeof (t));
         }
     };

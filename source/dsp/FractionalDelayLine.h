@@ -90,6 +90,20 @@ public:
         return samples[older] + fraction * (samples[newer] - samples[older]);
     }
 
+    // read() for four delays at once, counted back from fromWriteIndex: the line's own write
+    // index, or one for each read, where the line will be after as many more writes (wrapped
+    // as write() wraps it) when none of those writes reaches the reads' slots.
+    template <typename WriteIndex>
+    VELUNOR_ALWAYS_INLINE Floats4 read (Floats4 delaySamples, WriteIndex fromWriteIndex) const noexcept
+    {
+        Ints4 older, newer;
+        Floats4 fraction;
+        locate (delaySamples, size, fromWriteIndex, older, newer, fraction);
+        const Floats4 o { samples[older[0]], samples[older[1]], samples[older[2]], samples[older[3]] };
+        const Floats4 n { samples[newer[0]], samples[newer[1]], samples[newer[2]], samples[newer[3]] };
+        return o + fraction * (n - o);
+    }
+
     void write (float sample) noexcept
     {
         samples[writeIndex] = sample;

@@ -88,19 +88,6 @@ namespace
         allpass.lfoIncrement = radiansPerSample (rateHz, sampleRate);
     }
 
-    // Four reads of a line at once, as four calls of read would give them.
-    VELUNOR_ALWAYS_INLINE Floats4 readTaps (const FractionalDelayLine& line, Floats4 delays)
-    {
-        Ints4 older, newer;
-        Floats4 fractions;
-        FractionalDelayLine::locate (delays, line.size, line.writeIndex, older, newer, fractions);
-        const Floats4 olderValues { line.samples[older[0]], line.samples[older[1]], line.samples[older[2]],
-                                    line.samples[older[3]] };
-        const Floats4 newerValues { line.samples[newer[0]], line.samples[newer[1]], line.samples[newer[2]],
-                                    line.samples[newer[3]] };
-        return olderValues + fractions * (newerValues - olderValues);
-    }
-
     // Pulls down a low end that has built up for seconds, by at most 48 dB.
     VELUNOR_ALWAYS_INLINE float lowBandLimiterGain (OnePoleLowpass& lowpassL, OnePoleLowpass& lowpassR, EnvelopeFollower& envelope,
                               float left, float right)
@@ -628,10 +615,10 @@ VELUNOR_ALWAYS_INLINE void ShimmerEngine::processBody (const juce::AudioBuffer<f
             const Floats4 sign { 1.0f, -1.0f, 1.0f, -1.0f };
             const auto modL = 0.72f * s1 + 0.28f * sign * s2;
             const auto modR = 0.67f * s2 - 0.33f * sign * s1;
-            const auto rA = readTaps (tapLineL, tapDelayL + modL * tapModDepth);
-            const auto rB = readTaps (tapLineR, tapDelayR + modR * tapModDepth);
-            const auto rC = readTaps (tapLineR, tapDelayR - modR * tapModDepth);
-            const auto rD = readTaps (tapLineL, tapDelayL - modL * tapModDepth);
+            const auto rA = tapLineL.read (tapDelayL + modL * tapModDepth, tapLineL.writeIndex);
+            const auto rB = tapLineR.read (tapDelayR + modR * tapModDepth, tapLineR.writeIndex);
+            const auto rC = tapLineR.read (tapDelayR - modR * tapModDepth, tapLineR.writeIndex);
+            const auto rD = tapLineL.read (tapDelayL - modL * tapModDepth, tapLineL.writeIndex);
             float accL = 0.0f, accR = 0.0f;
 
             for (int k = 0; k < 4; ++k)
