@@ -24,6 +24,32 @@ namespace
         return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
     }
 
+    // Beyond +60 dB over full scale a sample can only be a mistake; clamped there, even the
+    // loudest input gain and the stages' squared levels stay far from overflowing.
+    constexpr float largestInputSample = 1000.0f;
+
+    // One bad sample from the host would otherwise live on in every feedback path and filter
+    // state until the next prepareToPlay. NaN and infinity become silence (x - x is 0 only for a
+    // finite x), not a full-size blast into the reverb.
+    void makeFinite (float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = samples[i];
+            samples[i] = x - x == 0.0f ? juce::jlimit (-largestInputSample, largestInputSample, x) : 0.0f;
+        }
+    }
+
+    template <typename Line>
+    void delayThrough (Line& line, int channel, const float* in, float* out, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            line.pushSample (channel, in[i]);
+            out[i] = line.popSample (channel);
+        }
+    }
+
     // A division choice 0..17 becomes a note value 0..5 and a modifier 0..2.
     void splitDivision (float rawIndex, int& divisionIndex, int& divisionModifier) noexcept
     {
@@ -122,16 +148,19 @@ void VelunorAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     outputGainSmoother.reset (sampleRate, 0.02);
     masterMixSmoother.reset (sampleRate, 0.02);
     shimmerMixSmoother.reset (sampleRate, 0.025);
+    bypassFade.reset (sampleRate, 0.015);
 
     const auto numOutputChannels = getTotalNumOutputChannels();
-    dryBuffer.setSize (numOutputChannels, maximumBlockSize);
-    shimmerBuffer.setSize (numOutputChannels, maximumBlockSize);
+    preparedBlockSize = juce::jmax (1, maximumBlockSize);
+
+    for (auto* work : { &dryBuffer, &shimmerBuffer, &bypassBuffer })
+        work->setSize (numOutputChannels, preparedBlockSize);
 
     const auto latency = shimmerEngine.latencySamples;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize),
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize,
                                         (juce::uint32) juce::jmax (1, numOutputChannels) };
 
-    for (auto* line : { &reverbPathDelay, &dryPathDelay })
+    for (auto* line : { &reverbPathDelay, &dryPathDelay, &bypassPathDelay })
     {
         line->setMaximumDelayInSamples (juce::jmax (1, latency));
         line->prepare (spec);
@@ -148,6 +177,7 @@ void VelunorAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     outputGainSmoother.setCurrentAndTargetValue (decibelsToGain (raw.outputGain->load()));
     masterMixSmoother.setCurrentAndTargetValue (percent (raw.masterMix));
     shimmerMixSmoother.setCurrentAndTargetValue (percent (raw.shimmerMix));
+    bypassFade.setCurrentAndTargetValue (isOn (raw.bypass) ? 1.0f : 0.0f);
 }
 
 void VelunorAudioProcessor::releaseResources()
@@ -164,6 +194,9 @@ void VelunorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (numInputs >= 1)
     {
+        for (int ch = 0; ch < juce::jmin (numChannels, numInputs); ++ch)
+            makeFinite (buffer.getWritePointer (ch), numSamples);
+
         for (int ch = numInputs; ch < numChannels; ++ch)
             buffer.copyFrom (ch, 0, buffer, numInputs - 1, 0, numSamples);
     }
@@ -180,8 +213,33 @@ void VelunorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto storedPeak = inputPeakLevel.load();
     inputPeakLevel.exchange (peak > storedPeak ? peak : storedPeak * 0.86f);
 
-    if (isOn (raw.bypass))
+    // Before the first prepareToPlay there is no size to keep to.
+    if (numSamples <= preparedBlockSize || preparedBlockSize == 0)
+    {
+        processPiece (buffer);
         return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start,
+                                        juce::jmin (preparedBlockSize, numSamples - start));
+        processPiece (piece);
+    }
+}
+
+void VelunorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    // The stages keep running while bypassed, so that switching back fades into the sound they
+    // would have made all along, not into a tail left from before.
+    bypassFade.setTargetValue (isOn (raw.bypass) ? 1.0f : 0.0f);
+    bypassBuffer.setSize (numChannels, numSamples, false, false, true);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        delayThrough (bypassPathDelay, ch, buffer.getReadPointer (ch), bypassBuffer.getWritePointer (ch), numSamples);
 
     updateParameters();
     const auto bpm = getHostBpm();
@@ -197,17 +255,7 @@ void VelunorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     dryBuffer.setSize (numChannels, numSamples, false, false, true);
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-
-        auto* dry = dryBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            dryPathDelay.pushSample (ch, dry[i]);
-            dry[i] = dryPathDelay.popSample (ch);
-        }
-    }
+        delayThrough (dryPathDelay, ch, buffer.getReadPointer (ch), dryBuffer.getWritePointer (ch), numSamples);
 
     for (auto stage : getStageOrder())
     {
@@ -231,6 +279,28 @@ void VelunorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             sample = (mix * sample + (1.0f - mix) * dryBuffer.getReadPointer (ch)[i]) * gain;
         }
     }
+
+    if (bypassFade.isSmoothing())
+    {
+        // Written so that where both sounds are the same sample the fade gives that sample, and
+        // so that each end gives its own sound exactly.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto towardsBypass = bypassFade.getNextValue();
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto& sample = buffer.getWritePointer (ch)[i];
+                const auto bypassed = bypassBuffer.getReadPointer (ch)[i];
+                sample = towardsBypass < 1.0f ? sample + towardsBypass * (bypassed - sample) : bypassed;
+            }
+        }
+    }
+    else if (bypassFade.getCurrentValue() > 0.5f)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, bypassBuffer, ch, 0, numSamples);
+    }
 }
 
 void VelunorAudioProcessor::processSpaceStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
@@ -240,17 +310,9 @@ void VelunorAudioProcessor::processSpaceStage (juce::AudioBuffer<float>& buffer,
     reverbTank.process (buffer);
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
+        delayThrough (reverbPathDelay, ch, buffer.getReadPointer (ch), buffer.getWritePointer (ch), numSamples);
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            reverbPathDelay.pushSample (ch, samples[i]);
-            samples[i] = reverbPathDelay.popSample (ch);
-        }
-    }
-
-    const auto shimmerOn = isOn (raw.shimmerEnabled);
+    const auto shimmerOn = shimmerEngine.settings.enabled;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -318,8 +380,16 @@ void VelunorAudioProcessor::updateParameters()
     delay.highCutHz = raw.delayHighCutHz->load();
     delay.lowCutHz = raw.delayLowCutHz->load();
 
+    // Both switches are on only until the message thread turns one off; meanwhile the one
+    // turned on last runs alone.
+    auto reverbOn = isOn (raw.reverbEnabled);
+    auto shimmerOn = isOn (raw.shimmerEnabled);
+
+    if (reverbOn && shimmerOn)
+        (lastSpaceSwitchOn.load() == SpaceSwitch::shimmer ? reverbOn : shimmerOn) = false;
+
     auto& reverb = reverbTank.settings;
-    reverb.enabled = isOn (raw.reverbEnabled);
+    reverb.enabled = reverbOn;
     reverb.size = percent (raw.reverbSize);
     reverb.decaySeconds = raw.reverbDecay->load();
     reverb.damping = percent (raw.reverbDamping);
@@ -328,7 +398,7 @@ void VelunorAudioProcessor::updateParameters()
     reverb.mix = percent (raw.reverbMix);
     reverbTank.updateCoefficients();
 
-    shimmerEngine.settings = shimmerSettingsFromControls (isOn (raw.shimmerEnabled), percent (raw.shimmerAmount),
+    shimmerEngine.settings = shimmerSettingsFromControls (shimmerOn, percent (raw.shimmerAmount),
                                                           percent (raw.shimmerCharacter), percent (raw.shimmerSpace),
                                                           percent (raw.shimmerAirAmount));
 
@@ -376,36 +446,33 @@ void VelunorAudioProcessor::parameterChanged (const juce::String& parameterID, f
     if (newValue <= 0.5f)
         return;
 
-    const auto reverbTurnedOn = parameterID == paramIds::reverbEnabled;
+    const auto turnedOn = parameterID == paramIds::reverbEnabled ? SpaceSwitch::reverb : SpaceSwitch::shimmer;
+    lastSpaceSwitchOn.store (turnedOn);
 
-    // This runs inside the switch's own notification, which holds its listener lock; setting the
-    // other switch takes that one's. Two threads doing so the opposite way round at once (the
-    // host automating one switch while the user or a preset turns on the other) would deadlock,
-    // so only the message thread sets the other switch itself; any other thread leaves it to the
-    // message thread's timer, which does it within a frame or two.
+    // The timer has the last word in every case. Off the message thread it does the work: this
+    // runs inside the switch's own notification, which holds its listener lock, and setting the
+    // other switch takes that one's, so two threads doing so the opposite way round at once (the
+    // host automating one switch while the user or a preset turns on the other) would deadlock.
+    // On the message thread the other switch goes off at once, but when the change is the host's
+    // own, this runs inside the plug-in wrapper's delivery of it, and the wrapper passes on to the
+    // host nothing set in there: the timer tells the host again, from outside.
+    spaceSwitchTurnedOn.store (turnedOn);
+
     if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        turnOffOtherSpaceSwitch (reverbTurnedOn);
-        return;
-    }
-
-    spaceSwitchTurnedOn.store (reverbTurnedOn ? SpaceSwitch::reverb : SpaceSwitch::shimmer);
+        turnOffPartnerOf (turnedOn);
 }
 
 void VelunorAudioProcessor::timerCallback()
 {
-    const auto turnedOn = spaceSwitchTurnedOn.exchange (SpaceSwitch::none);
-
-    // Unless it has been turned off again since, which leaves the other switch as it is.
-    if (turnedOn == SpaceSwitch::reverb && isOn (raw.reverbEnabled))
-        turnOffOtherSpaceSwitch (true);
-    else if (turnedOn == SpaceSwitch::shimmer && isOn (raw.shimmerEnabled))
-        turnOffOtherSpaceSwitch (false);
+    // Even when the switch has been turned off again since: turning it on turned the other off.
+    if (const auto turnedOn = spaceSwitchTurnedOn.exchange (SpaceSwitch::none); turnedOn != SpaceSwitch::none)
+        turnOffPartnerOf (turnedOn);
 }
 
-void VelunorAudioProcessor::turnOffOtherSpaceSwitch (bool reverbTurnedOn)
+void VelunorAudioProcessor::turnOffPartnerOf (SpaceSwitch turnedOn)
 {
-    if (auto* parameter = apvts.getParameter (reverbTurnedOn ? paramIds::shimmerEnabled : paramIds::reverbEnabled))
+    if (auto* parameter = apvts.getParameter (turnedOn == SpaceSwitch::reverb ? paramIds::shimmerEnabled
+                                                                              : paramIds::reverbEnabled))
         parameter->setValueNotifyingHost (0.0f);
 }
 
@@ -427,7 +494,10 @@ bool VelunorAudioProcessor::hasEditor() const { return true; }
 int VelunorAudioProcessor::getNumPrograms() { return 1; }
 int VelunorAudioProcessor::getCurrentProgram() { return 0; }
 void VelunorAudioProcessor::setCurrentProgram (int) {}
-const juce::String VelunorAudioProcessor::getProgramName (int) { return {}; }
+
+// Hosts list the one program by this name; a nameless one fails the VST3 validator's program scan.
+const juce::String VelunorAudioProcessor::getProgramName (int) { return "Default"; }
+
 void VelunorAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool VelunorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -66,11 +66,14 @@ private:
 
     friend struct test::ProcessorTestAccess;
 
+    enum class SpaceSwitch { none, reverb, shimmer };
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
-    void turnOffOtherSpaceSwitch (bool reverbTurnedOn);
+    void turnOffPartnerOf (SpaceSwitch turnedOn);
     void updateParameters();
     double getHostBpm();
+    void processPiece (juce::AudioBuffer<float>& buffer);
     void processSpaceStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     // Raw parameter values, looked up once so the audio thread never searches by name.
@@ -105,16 +108,28 @@ private:
 
     juce::SmoothedValue<float> inputGainSmoother, outputGainSmoother, masterMixSmoother, shimmerMixSmoother;
 
-    juce::AudioBuffer<float> dryBuffer, shimmerBuffer;
+    // 0 while processing, 1 while bypassed: the two are crossfaded rather than switched.
+    juce::SmoothedValue<float> bypassFade;
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> reverbPathDelay, dryPathDelay;
+    // bypassBuffer holds the bypassed sound, the input late by the latency, so that the host's
+    // latency compensation stays right and switching does not jump.
+    juce::AudioBuffer<float> dryBuffer, shimmerBuffer, bypassBuffer;
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> reverbPathDelay, dryPathDelay,
+        bypassPathDelay;
+
+    // Longer blocks than this are processed in pieces of it, so that the buffers never grow.
+    int preparedBlockSize = 0;
 
     double lastHostBpm = 120.0;
     std::atomic<float> inputPeakLevel { 0.0f };
 
-    // The space switch last turned on off the message thread, whose partner the message thread
-    // is still to turn off; its timer looks here.
-    enum class SpaceSwitch { none, reverb, shimmer };
+    // The space switch turned on most recently, from any thread: while both are on, until the
+    // message thread has turned the other off, the audio runs this one alone.
+    std::atomic<SpaceSwitch> lastSpaceSwitchOn { SpaceSwitch::none };
+
+    // The space switch last turned on whose partner the message thread's timer is still to turn
+    // off, or to report as off to the host once more.
     std::atomic<SpaceSwitch> spaceSwitchTurnedOn { SpaceSwitch::none };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunorAudioProcessor)

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+#include <cmath>
+#include <limits>
 
 // Loads the built Velunor.vst3 the way a host does, through JUCE's own VST3 hosting, and
 // checks what a host sees: the parameters, bypass, latency, tail, audio and state.
@@ -193,16 +198,114 @@ TEST_F (Vst3Host, ProcessesAudioAndFollowsHostParameterChanges)
     for (int i = 0; i < 512; ++i)
         ASSERT_NEAR (block.getSample (0, i), recent.getSample (0, lastStart + i - latency) * gain, 1e-5f) << i;
 
-    // Bypass through the host's bypass switch: untouched and undelayed.
+    // Bypass through the host's bypass switch: after a short fade, the untouched input, as late
+    // as the processed sound (the host keeps compensating the same latency).
     plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
-    block = noise (30);
-    process (*plugin, block); // the change reaches the plug-in with this call
-    block = noise (31);
-    const auto bypassedInput = block;
-    process (*plugin, block);
+    juce::AudioBuffer<float> played (2, 512 * numBlocks);
 
-    for (int i = 0; i < 512; ++i)
-        ASSERT_EQ (block.getSample (1, i), bypassedInput.getSample (1, i)) << i;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        block = noise (30 + b);
+        for (int ch = 0; ch < 2; ++ch)
+            played.copyFrom (ch, 512 * b, block, ch, 0, 512);
+
+        process (*plugin, block);
+    }
+
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (block.getSample (ch, i), played.getSample (ch, lastStart + i - latency)) << ch << ":" << i;
+}
+
+// The program list as a VST3 host reads it (JUCE's hosting shows no list without a program
+// parameter, which one program does not have): one list of one program, and it has a name.
+TEST_F (Vst3Host, ListsOneProgramNamedDefault)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    struct ProgramLists : juce::ExtensionsVisitor
+    {
+        juce::StringArray listNames, programNames;
+
+        void visitVST3Client (const VST3Client& client) override
+        {
+            using namespace Steinberg;
+            Vst::IUnitInfo* units = nullptr;
+
+            if (client.getIComponentPtr()->queryInterface (Vst::IUnitInfo::iid, (void**) &units) != kResultOk || units == nullptr)
+                return;
+
+            for (int32 list = 0; list < units->getProgramListCount(); ++list)
+            {
+                Vst::ProgramListInfo info {};
+                if (units->getProgramListInfo (list, info) != kResultOk)
+                    continue;
+
+                listNames.add (toString (info.name));
+
+                for (int32 program = 0; program < info.programCount; ++program)
+                {
+                    Vst::String128 name {};
+                    units->getProgramName (info.id, program, name);
+                    programNames.add (toString (name));
+                }
+            }
+
+            units->release();
+        }
+
+        static juce::String toString (const Steinberg::Vst::String128 text)
+        {
+            return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+        }
+    } lists;
+
+    plugin->getExtensions (lists);
+    EXPECT_EQ (lists.listNames, juce::StringArray ("Factory Presets"));
+    EXPECT_EQ (lists.programNames, juce::StringArray ("Default"));
+}
+
+// Delay, gate and reverb on, one NaN and one infinite sample: the output stays finite and the
+// effect carries on.
+TEST_F (Vst3Host, ABrokenInputSampleLeavesTheOutputFiniteAndTheEffectSounding)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto* name : { "Delay Enabled", "Gate Enabled", "Reverb Enabled" })
+        find (*plugin, name)->setValueNotifyingHost (1.0f);
+
+    prepare (*plugin);
+
+    // Four seconds of noise, the bad samples at 0.5 s.
+    int nonFinite = 0;
+    float lastSecondPeak = 0.0f;
+
+    for (int b = 0; b < 4 * 48000 / 512; ++b)
+    {
+        juce::AudioBuffer<float> block = noise (100 + b);
+
+        if (b == 24000 / 512)
+        {
+            block.setSample (0, 7, std::numeric_limits<float>::quiet_NaN());
+            block.setSample (1, 9, std::numeric_limits<float>::infinity());
+        }
+
+        process (*plugin, block);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                nonFinite += std::isfinite (block.getSample (ch, i)) ? 0 : 1;
+
+        if (b >= 3 * 48000 / 512)
+            lastSecondPeak = juce::jmax (lastSecondPeak, block.getMagnitude (0, 512));
+    }
+
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_GT (lastSecondPeak, 0.05f);
 }
 
 TEST_F (Vst3Host, StateRoundTripsThroughTheHost)

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace velunor::test
 {
 // A play head whose tempo a test sets; an empty optional reports no tempo at all.
@@ -51,6 +53,21 @@ struct ProcessorFixture
     {
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
+    }
+
+    // Runs a whole signal through in place, in host blocks; beforeBlock (block index) runs on the
+    // caller's side between blocks, as a host or the editor would act.
+    void render (juce::AudioBuffer<float>& signal, int blockSize, const std::function<void (int)>& beforeBlock = {})
+    {
+        for (int start = 0, block = 0; start < signal.getNumSamples(); start += blockSize, ++block)
+        {
+            if (beforeBlock)
+                beforeBlock (block);
+
+            const auto length = std::min (blockSize, signal.getNumSamples() - start);
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, length);
+            process (view);
+        }
     }
 
     // Every parameter's plain value, for comparing whole states.

@@ -135,24 +135,6 @@ TEST (ParameterMapping, GainsInDecibelsBecomeLinearTargets)
     }
 }
 
-TEST (ParameterMapping, BypassedBlocksLeaveSettingsAsTheyWere)
-{
-    ProcessorFixture f;
-    f.prepare();
-    f.set ("bypass", 1.0f);
-    f.set ("delayTimeMs", 1000.0f);
-    f.set ("inputGain", 12.0f);
-
-    auto block = silentBlock();
-    f.process (block);
-    EXPECT_FLOAT_EQ (ProcessorTestAccess::delay (f.processor).timeMs, 350.0f);
-    EXPECT_FLOAT_EQ (ProcessorTestAccess::inputGainTarget (f.processor), 1.0f);
-
-    f.set ("bypass", 0.0f);
-    f.process (block);
-    EXPECT_FLOAT_EQ (ProcessorTestAccess::delay (f.processor).timeMs, 1000.0f);
-}
-
 TEST (ParameterMapping, HostTempoKeepsTheLastValidValue)
 {
     ProcessorFixture f;

@@ -30,7 +30,7 @@ TEST (ProcessorBlock, FixedAnswersToTheHost)
     EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 12.0);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
@@ -69,28 +69,41 @@ TEST (ProcessorBlock, AcceptsMonoAndStereoLayoutsOnly)
     }
 }
 
-TEST (ProcessorBlock, BypassPassesInputUntouchedWhileTheMeterRuns)
+// A host may pass a longer block than it announced: it is processed as blocks of the announced
+// size (and allocates nothing, which the real-time test checks).
+TEST (ProcessorBlock, ABlockLongerThanPreparedSoundsAsThePreparedBlocksWould)
 {
-    ProcessorFixture f;
-    f.set ("inputGain", 12.0f);
-    f.set ("outputGain", -6.0f);
-    f.set ("masterMix", 50.0f);
-    f.set ("delayEnabled", 1.0f);
-    f.set ("delayMix", 100.0f);
-    f.set ("reverbEnabled", 1.0f);
-    f.prepare();
-    f.set ("bypass", 1.0f);
+    ProcessorFixture longBlocks, preparedBlocks;
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    fillNoise (buffer, 1);
-    buffer.setSample (1, 100, -0.9f);
-    const auto input = buffer;
+    for (auto* f : { &longBlocks, &preparedBlocks })
+    {
+        for (const auto* id : { "gateEnabled", "delayEnabled", "shimmerEnabled" })
+            f->set (id, 1.0f);
 
-    f.process (buffer);
-    expectBuffersEqual (buffer, input);
-    EXPECT_FLOAT_EQ (f.processor.getInputPeakLevel(), 0.9f);
+        f->set ("inputGain", 6.0f);
+        f->set ("masterMix", 70.0f);
+        f->prepare (48000.0, 256);
+    }
+
+    juce::AudioBuffer<float> input (2, 5 * 1000);
+    fillNoise (input, 5);
+    auto expected = input, output = input;
+
+    longBlocks.render (output, 1000);
+
+    // The same pieces: each 1000-sample block as 256, 256, 256 and 232.
+    for (int start = 0; start < expected.getNumSamples(); start += 1000)
+        for (int offset = 0; offset < 1000; offset += 256)
+        {
+            juce::AudioBuffer<float> piece (expected.getArrayOfWritePointers(), 2, start + offset,
+                                            juce::jmin (256, 1000 - offset));
+            preparedBlocks.process (piece);
+        }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }
-
 TEST (ProcessorBlock, MonoInputOnStereoOutputBecomesDualMonoAndOnlyTheInputIsMetered)
 {
     ProcessorFixture f;

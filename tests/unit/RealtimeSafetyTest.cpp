@@ -8,7 +8,8 @@ namespace velunor
 using test::ProcessorFixture;
 
 // After prepareToPlay the audio thread must not touch the heap: every stage on, with the
-// parameters moving between blocks so that every smoother and coefficient path runs.
+// parameters moving between blocks so that every smoother and coefficient path runs, bypass
+// switched on and off, and now and then a block longer than the host announced.
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {
     struct Case { const char* name; int inputs, outputs; const char* space; };
@@ -34,7 +35,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 
         f.prepare (48000.0, 512, c.inputs, c.outputs);
 
-        juce::AudioBuffer<float> buffer (c.outputs, 512);
+        juce::AudioBuffer<float> buffer (c.outputs, 1500);
         int allocations = 0;
 
         {
@@ -45,7 +46,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
                 test::fillNoise (buffer, block, 0.3f);
 
                 // Shorter blocks than the maximum, and parameter moves, as a host would send them.
-                const auto length = block % 3 == 0 ? 512 : 128 + block % 256;
+                const auto length = block % 3 == 0 ? 512 : block % 11 == 1 ? 1500 : 128 + block % 256;
                 juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), c.outputs, length);
 
                 if (block % 10 == 0)
@@ -54,6 +55,12 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
                     f.processor.apvts.getParameter ("masterMix")->setValue ((float) (block % 5) / 5.0f);
                     f.processor.apvts.getParameter ("inputGain")->setValue ((float) (block % 4) / 4.0f);
                 }
+
+                // Bypass on and off again, once within a fade and once after it.
+                if (const auto phase = block % 25; phase == 5 || phase == 12)
+                    f.processor.getBypassParameter()->setValue (1.0f);
+                else if (phase == 7 || phase == 20)
+                    f.processor.getBypassParameter()->setValue (0.0f);
 
                 f.process (view);
             }

@@ -15,21 +15,6 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
 
-    // Runs a whole signal through the processor in host blocks; beforeBlock (block index) runs
-    // on the caller's side between blocks, as a host or the editor would act.
-    void render (ProcessorFixture& f, juce::AudioBuffer<float>& signal, const std::function<void (int)>& beforeBlock = {})
-    {
-        for (int start = 0, block = 0; start < signal.getNumSamples(); start += blockSize, ++block)
-        {
-            if (beforeBlock)
-                beforeBlock (block);
-
-            const auto length = std::min (blockSize, signal.getNumSamples() - start);
-            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, length);
-            f.process (view);
-        }
-    }
-
     juce::AudioBuffer<float> silence (int length)
     {
         juce::AudioBuffer<float> buffer (2, length);
@@ -79,7 +64,7 @@ TEST (StageRouting, GateEnabledThroughItsParameterChopsTheOutputAtTheHostTempo)
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (signal.getWritePointer (ch), 0.5f, signal.getNumSamples());
 
-            render (f, signal);
+            f.render (signal, blockSize);
             f.processor.setPlayHead (nullptr);
 
             if (! enabled)
@@ -122,8 +107,8 @@ TEST (StageRouting, DelayEnabledThroughItsParameterAddsTheEcho)
     plain.setSample (0, 0, 1.0f);
     plain.setSample (1, 0, 1.0f);
     auto delayed = plain;
-    render (off, plain);
-    render (on, delayed);
+    off.render (plain, blockSize);
+    on.render (delayed, blockSize);
 
     const auto dry = std::cos (0.35f * 1.5707964f), wet = std::sin (0.35f * 1.5707964f);
 
@@ -181,7 +166,7 @@ TEST (StageRouting, TheHostTempoDrivesTheSyncedDelay)
         auto signal = silence (latency + c.samples + 1000);
         signal.setSample (0, 0, 1.0f);
         signal.setSample (1, 0, 1.0f);
-        render (f, signal);
+        f.render (signal, blockSize);
         f.processor.setPlayHead (nullptr);
 
         for (int ch = 0; ch < 2; ++ch)
@@ -235,7 +220,7 @@ TEST (StageRouting, GateThenDelayKeepsTheEchoDelayThenGateChopsIt)
         OrderRig rig;
         rig.f.processor.setStageOrder (gateFirst ? StageOrder { 0, 1, 2 } : StageOrder { 1, 0, 2 });
         auto output = rig.input;
-        render (rig.f, output);
+        rig.f.render (output, blockSize);
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -259,7 +244,7 @@ TEST (StageRouting, AnOrderSetBetweenBlocksTakesEffectAtTheNextBlock)
     {
         OrderRig rig;
         auto output = rig.input;
-        render (rig.f, output, [&] (int block)
+        rig.f.render (output, blockSize, [&] (int block)
         {
             if (block == switchBlock)
                 rig.f.processor.setStageOrder ({ 1, 0, 2 });

@@ -298,7 +298,8 @@ TEST (State, ReverbAndShimmerExcludeEachOther)
     }
 }
 // Off the message thread (host automation) a switch turned on leaves the other one to the message
-// thread, which turns it off when it gets there, unless the first has been turned off again.
+// thread, which turns it off when it gets there: also when the first has been turned off again
+// meanwhile, as the same changes one at a time on the message thread would have left them.
 TEST (State, ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread)
 {
     struct Case { const char* name; const char* turnOn; const char* other; bool offAgain; };
@@ -306,6 +307,7 @@ TEST (State, ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread)
         { "reverb on", "reverbEnabled", "shimmerEnabled", false },
         { "shimmer on", "shimmerEnabled", "reverbEnabled", false },
         { "reverb on and off again", "reverbEnabled", "shimmerEnabled", true },
+        { "shimmer on and off again", "shimmerEnabled", "reverbEnabled", true },
     };
 
     for (const auto& c : cases)
@@ -313,6 +315,7 @@ TEST (State, ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread)
         SCOPED_TRACE (c.name);
         ProcessorFixture f;
         f.set (c.other, 1.0f);
+        test::dispatchPendingMessages();
 
         std::thread host ([&]
         {
@@ -325,8 +328,57 @@ TEST (State, ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread)
 
         EXPECT_EQ (f.get (c.other), 1.0f) << "not yet: the message thread has not run";
         ASSERT_TRUE (test::dispatchMessagesUntil ([&] { return ! test::ProcessorTestAccess::spaceSwitchUpdatePending (f.processor); }));
-        EXPECT_EQ (f.get (c.other), c.offAgain ? 1.0f : 0.0f);
+        EXPECT_EQ (f.get (c.other), 0.0f);
         EXPECT_EQ (f.get (c.turnOn), c.offAgain ? 0.0f : 1.0f);
+    }
+}
+
+// Automation rendering faster than real time on a worker thread: from the first block after a
+// switch comes on only its space type runs, though the message thread has yet to turn the other
+// switch off.
+TEST (State, AutomationOnAWorkerThreadNeverRunsBothSpaceTypes)
+{
+    struct Case { const char* turnOn; const char* other; };
+    const Case cases[] = { { "reverbEnabled", "shimmerEnabled" }, { "shimmerEnabled", "reverbEnabled" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.turnOn);
+        ProcessorFixture f;
+        f.set (c.other, 1.0f);
+        f.prepare (48000.0, 256);
+        test::dispatchPendingMessages();
+
+        struct Running { bool reverb, shimmer; };
+        std::vector<Running> blocks;
+
+        std::thread render ([&]
+        {
+            juce::AudioBuffer<float> block (2, 256);
+
+            for (int b = 0; b < 40; ++b)
+            {
+                if (b == 10)
+                    f.set (c.turnOn, 1.0f);
+
+                test::fillNoise (block, b);
+                f.process (block);
+                blocks.push_back ({ test::ProcessorTestAccess::reverb (f.processor).enabled,
+                                    test::ProcessorTestAccess::shimmer (f.processor).enabled });
+            }
+        });
+        render.join();
+
+        ASSERT_EQ (f.get (c.other), 1.0f) << "the message thread has not run yet";
+        const auto reverbTurnedOn = juce::String (c.turnOn) == "reverbEnabled";
+
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            const auto turnedOnRuns = reverbTurnedOn ? blocks[b].reverb : blocks[b].shimmer;
+            const auto otherRuns = reverbTurnedOn ? blocks[b].shimmer : blocks[b].reverb;
+            EXPECT_EQ (turnedOnRuns, b >= 10) << "block " << b;
+            EXPECT_EQ (otherRuns, b < 10) << "block " << b;
+        }
     }
 }
 } // namespace velunor
