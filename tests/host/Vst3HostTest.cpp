@@ -1,3 +1,6 @@
+#include "support/HostedSpaceSwitches.h"
+#include "support/MessageDispatch.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -306,6 +309,35 @@ TEST_F (Vst3Host, ABrokenInputSampleLeavesTheOutputFiniteAndTheEffectSounding)
 
     EXPECT_EQ (nonFinite, 0);
     EXPECT_GT (lastSecondPeak, 0.05f);
+}
+
+// Without the editor: on Linux the plug-in then runs a message thread of its own, beside the
+// host's; on Windows the host's thread is the plug-in's message thread anyway.
+TEST_F (Vst3Host, SpaceSwitchesTheHostTurnsOnEndAsTheHostShowsThem)
+{
+    auto runMessagesFor = [] (int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    };
+
+    auto waitFor = [&] (std::function<bool()> condition, int ms)
+    {
+        for (int waited = 0; ! condition() && waited < ms; waited += 10)
+            runMessagesFor (10);
+    };
+
+    for (const auto& c : velunor::test::spaceSwitchCases())
+    {
+        SCOPED_TRACE (velunor::test::describe (c));
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        prepare (*plugin);
+        velunor::test::expectSpaceSwitchesEndAsTheHostShowsThem (*plugin, c, runMessagesFor, waitFor);
+    }
 }
 
 TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
