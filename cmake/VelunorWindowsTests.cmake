@@ -20,6 +20,10 @@ add_test(NAME WindowsDeliverables.LayoutExportsAndImports
 set(velunorUnitTestFilter TEST_FILTER
     "-ShimmerEngineSoak.*:EditorTest.OpeningAndClosingFiftyTimesLeavesTheSettingsAsTheyWere:EditorPicture.WithEveryStageOnFullShimmerAndAUserPreset:Threads.AudioAutomationAndMessageThreadShareOneProcessor:State.ASwitchTurnedOnByAnotherThreadTurnsTheOtherOffOnTheMessageThread")
 
+# Run on a display of its own below: the host hears of the plug-in's own changes through messages
+# to the plug-in's hidden window, which Wine without a display never delivers.
+set(velunorHostTestFilter TEST_FILTER "-Vst3Host.SpaceSwitchesTheHostTurnsOnEndAsTheHostShowsThem")
+
 if(VELUNOR_WINE_PREFIX)
     # Every test under Wine shares one Wine server; ending it after the last of them keeps Wine's
     # background processes from outliving the test run.
@@ -30,7 +34,7 @@ if(VELUNOR_WINE_PREFIX)
 
     # Making a Wine prefix takes 10-20 s: make both while the rest builds, not in the test run.
     set(wineRun "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
-    foreach(prefix "${VELUNOR_WINE_PREFIX}" "${VELUNOR_WINE_PREFIX}-display")
+    foreach(prefix "${VELUNOR_WINE_PREFIX}" "${VELUNOR_WINE_PREFIX}-display" "${VELUNOR_WINE_PREFIX}-host-display")
         add_custom_command(OUTPUT "${prefix}/.velunor-ready" COMMAND "${wineRun}" "${prefix}" --init
             COMMENT "Making the Wine prefix ${prefix}" VERBATIM)
         list(APPEND winePrefixes "${prefix}/.velunor-ready")
@@ -49,4 +53,10 @@ if(VELUNOR_WINE_PREFIX)
     # One of the longest tests: started first, it runs beside the others.
     set_tests_properties(WindowsStandalone.ShowsItsWindowAndQuitsWhenClosed PROPERTIES
         FIXTURES_REQUIRED wine COST 1000 TIMEOUT 180)
+
+    add_test(NAME WindowsVst3Host.SpaceSwitchesTheHostTurnsOnEndAsTheHostShowsThem
+        COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-run-on-display.sh" "${VELUNOR_WINE_PREFIX}-host-display"
+            "$<TARGET_FILE:velunor_host_tests>" --gtest_filter=Vst3Host.SpaceSwitchesTheHostTurnsOnEndAsTheHostShowsThem)
+    set_tests_properties(WindowsVst3Host.SpaceSwitchesTheHostTurnsOnEndAsTheHostShowsThem PROPERTIES
+        FIXTURES_REQUIRED wine TIMEOUT 180)
 endif()

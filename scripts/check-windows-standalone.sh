@@ -13,21 +13,17 @@ prefix="$1" program="$2" closer="$3" screenshot="$4"
 wine=("$top/scripts/wine-run.sh" "$prefix")
 
 work="$(mktemp -d)"
-xvfb_pid="" app_pid=""
+source "$top/scripts/private-display.sh"
+app_pid=""
 cleanup() {
     [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
     "${wine[@]}" --shutdown # the session's desktop belongs to this display, which goes now
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    stop_private_display
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+start_private_display
 
 "${wine[@]}" "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
