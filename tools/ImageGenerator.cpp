@@ -314,8 +314,8 @@ Image makeBackground()
         g.drawLine (well.getX() + 6.0f, well.getBottom() + 0.5f, well.getRight() - 6.0f, well.getBottom() + 0.5f, 1.0f);
     }
 
-    // A lit mark under the logo.
-    const auto mark = Rectangle<float> (575.0f, 58.5f, 24.0f, 1.5f);
+    // A lit mark centred under the logo, which the editor centres on the faceplate's middle.
+    const auto mark = Rectangle<float> (24.0f, 1.5f).withCentre ({ 0.5f * (float) w, 59.25f });
     drawGlow (g, roundedRect (mark.expanded (2.0f, 1.0f), 1.0f), cyan.withAlpha (0.5f), w, h, 5);
     g.setColour (cyan.withAlpha (0.85f));
     g.fillRoundedRectangle (mark, 0.75f);
