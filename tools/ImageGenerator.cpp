@@ -314,8 +314,8 @@ Image makeBackground()
         g.drawLine (well.getX() + 6.0f, well.getBottom() + 0.5f, well.getRight() - 6.0f, well.getBottom() + 0.5f, 1.0f);
     }
 
-    // A lit mark under the logo.
-    const auto mark = Rectangle<float> (575.0f, 58.5f, 24.0f, 1.5f);
+    // A lit mark centred under the logo, which the editor centres on the faceplate's middle.
+    const auto mark = Rectangle<float> (24.0f, 1.5f).withCentre ({ 0.5f * (float) w, 59.25f });
     drawGlow (g, roundedRect (mark.expanded (2.0f, 1.0f), 1.0f), cyan.withAlpha (0.5f), w, h, 5);
     g.setColour (cyan.withAlpha (0.85f));
     g.fillRoundedRectangle (mark, 0.75f);
@@ -449,58 +449,60 @@ Image makeLogo()
 
 //==============================================================================
 // Knob face, 630 x 630 with alpha: a machined cap seen from above.
+//
+// The editor draws the face turned into knobs of 34 to 46 pixels, and the renderer takes one
+// sample of the face per pixel it draws: 14 to 18 face pixels apart. A detail narrower than
+// that falls now on a sample and now between two, and shows as a line broken into steps and
+// gaps. So every part of the cap is a few screen pixels wide, and the face is blurred by about
+// half a screen pixel before it is stored, leaving nothing finer for the samples to miss.
 
-struct Rgba
-{
-    float r = 0, g = 0, b = 0, a = 0; // premultiplied
-};
+constexpr float knobScreenPixel = 630.0f / 34.0f; // face pixels per pixel of the smallest knob
 
-// Angles are measured clockwise from 12 o'clock; the light comes from the upper left.
-Rgba knobSample (float dx, float dy, const std::vector<float>& ringNoise)
+// The cap's colour at an offset in face pixels from its centre. Angles are measured clockwise
+// from 12 o'clock; the light comes from the upper left. Past the cap's edge the lower rim goes
+// on, so that the blur brings no dark seam in from outside.
+Colour knobColour (float dx, float dy, const std::vector<float>& ringNoise)
 {
     const auto r = std::sqrt (dx * dx + dy * dy);
     const auto theta = std::atan2 (dx, -dy);
     const auto light = -pi / 4.0f;
     const auto lit = 0.5f + 0.5f * std::cos (theta - light);
 
-    if (r > 306.0f)
-        return {};
-
     float value;
     float tint = 1.0f; // the cap is faintly cool
 
-    if (dx > -9.0f && dx < 9.0f && dy > -236.0f && dy < -84.0f)
+    if (std::abs (dx) < 15.0f && dy > -224.0f && dy < -96.0f)
     {
         value = 0.9f; // the pointer, a lacquered line
         tint = 0.98f;
     }
-    else if (dx > -11.0f && dx < 11.0f && dy > -238.0f && dy < -82.0f)
+    else if (std::abs (dx) < 26.0f && dy > -234.0f && dy < -86.0f)
     {
         value = 0.03f; // the groove the pointer sits in
     }
-    else if (r < 20.0f)
+    else if (r < 24.0f)
     {
-        value = r > 17.0f ? 0.26f * lit + 0.05f : 0.08f; // centre dimple and its rim
+        value = r > 18.0f ? 0.26f * lit + 0.05f : 0.08f; // centre dimple and its rim
     }
-    else if (r < 238.0f)
+    else if (r < 234.0f)
     {
         const auto spin = std::pow (std::abs (std::cos (theta - light)), 8.0f);
         const auto cross = std::pow (std::abs (std::sin (theta - light)), 10.0f);
         const auto rings = ringNoise[(size_t) (r * 4.0f)];
-        value = 0.14f + 0.16f * spin + 0.04f * cross + 0.022f * rings - 0.04f * (r / 238.0f) * (r / 238.0f);
+        value = 0.14f + 0.16f * spin + 0.04f * cross + 0.022f * rings - 0.04f * (r / 234.0f) * (r / 234.0f);
     }
-    else if (r < 241.0f)
+    else if (r < 244.0f)
     {
         value = 0.02f; // the cut between face and chamfer
     }
-    else if (r < 258.0f)
+    else if (r < 264.0f)
     {
-        const auto t = (r - 241.0f) / 17.0f;
+        const auto t = (r - 244.0f) / 20.0f;
         value = 0.10f + 0.34f * std::pow (lit, 2.0f) * (1.0f - 0.4f * t);
     }
-    else if (r < 300.0f)
+    else if (r < 298.0f)
     {
-        const auto ridge = std::pow (0.5f + 0.5f * std::cos (90.0f * theta), 2.0f);
+        const auto ridge = std::pow (0.5f + 0.5f * std::cos (36.0f * theta), 2.0f); // knurls about three screen pixels apart
         value = 0.06f + 0.08f * lit + 0.10f * ridge * (0.35f + 0.65f * lit);
     }
     else
@@ -508,14 +510,14 @@ Rgba knobSample (float dx, float dy, const std::vector<float>& ringNoise)
         value = 0.03f + 0.04f * lit; // the lower rim, mostly in shadow
     }
 
-    const auto alpha = jlimit (0.0f, 1.0f, 306.0f - r);
-    return { value * 0.95f * tint * alpha, value * 0.98f * tint * alpha, value * 1.05f * alpha, alpha };
+    return Colour::fromFloatRGBA (value * 0.95f * tint, value * 0.98f * tint, value * 1.05f, 1.0f);
 }
 
 Image makeKnob()
 {
     const int size = 630;
     const auto centre = 0.5f * (float) size;
+    const auto edge = 306.0f;
 
     Random random (0x6b0b);
     std::vector<float> ringNoise (size_t (4 * 320), 0.0f);
@@ -527,30 +529,47 @@ Image makeKnob()
         v = 2.0f * smooth;
     }
 
-    Image image (Image::ARGB, size, size, true);
-    Image::BitmapData pixels (image, Image::BitmapData::writeOnly);
+    // The colours everywhere, four samples to a pixel, then blurred; the cap's round edge is cut
+    // afterwards, sharp.
+    Image colours (Image::RGB, size, size, false);
     const float offsets[] = { 0.25f, 0.75f };
 
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
         {
-            Rgba sum;
+            float r = 0, g = 0, b = 0;
 
             for (auto ox : offsets)
                 for (auto oy : offsets)
                 {
-                    const auto s = knobSample ((float) x + ox - centre, (float) y + oy - centre, ringNoise);
-                    sum.r += 0.25f * s.r;
-                    sum.g += 0.25f * s.g;
-                    sum.b += 0.25f * s.b;
-                    sum.a += 0.25f * s.a;
+                    const auto c = knobColour ((float) x + ox - centre, (float) y + oy - centre, ringNoise);
+                    r += 0.25f * c.getFloatRed();
+                    g += 0.25f * c.getFloatGreen();
+                    b += 0.25f * c.getFloatBlue();
                 }
 
-            if (sum.a <= 0.0f)
-                continue;
+            colours.setPixelAt (x, y, Colour::fromFloatRGBA (r, g, b, 1.0f));
+        }
 
-            pixels.setPixelColour (x, y, Colour::fromFloatRGBA (jmin (1.0f, sum.r / sum.a), jmin (1.0f, sum.g / sum.a),
-                                                                jmin (1.0f, sum.b / sum.a), sum.a));
+    const auto sigma = 0.4f * knobScreenPixel;
+    ImageConvolutionKernel kernel (2 * (int) std::ceil (3.0f * sigma) + 1);
+    kernel.createGaussianBlur (sigma);
+    Image blurred (Image::RGB, size, size, false);
+    kernel.applyToImage (blurred, colours, colours.getBounds());
+
+    Image image (Image::ARGB, size, size, true);
+
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            float coverage = 0.0f;
+
+            for (auto ox : offsets)
+                for (auto oy : offsets)
+                    coverage += 0.25f * jlimit (0.0f, 1.0f, edge - Point<float> ((float) x + ox - centre, (float) y + oy - centre).getDistanceFromOrigin());
+
+            if (coverage > 0.0f)
+                image.setPixelAt (x, y, blurred.getPixelAt (x, y).withAlpha (coverage));
         }
 
     return image;

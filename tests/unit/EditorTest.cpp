@@ -554,6 +554,35 @@ TEST_F (EditorPicture, AtDefaultSettings)
     expectWhatAUserSees (snapshot ("editor-default"));
 }
 
+// The logo is drawn by the editor, the lit mark under it is part of the background: the two
+// must still meet when either moves.
+TEST_F (EditorPicture, LitMarkStandsCentredUnderTheLogo)
+{
+    open();
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    const auto spanOf = [&image] (juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)
+    {
+        juce::Range<int> span;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (test (image.getPixelAt (x, y)))
+                    span = span.isEmpty() ? juce::Range<int> (x, x + 1) : span.getUnionWith (juce::Range<int> (x, x + 1));
+
+        return span;
+    };
+
+    const auto logo = spanOf ({ 560, 17, 88, 35 }, [] (juce::Colour p) { return p.getBrightness() > 0.3f; });
+    const auto mark = spanOf ({ 560, 59, 88, 1 }, [] (juce::Colour p) { return fitOver (p, palette::cyan, juce::Colour (0xff0a0d11)).coverage > 0.6f; });
+
+    ASSERT_GT (logo.getLength(), 30);
+    ASSERT_GT (mark.getLength(), 15);
+    EXPECT_LT (mark.getLength(), logo.getLength());
+    EXPECT_NEAR ((float) (mark.getStart() + mark.getEnd()) / 2.0f, (float) (logo.getStart() + logo.getEnd()) / 2.0f, 1.0f)
+        << "mark " << mark.getStart() << ".." << mark.getEnd() << ", logo " << logo.getStart() << ".." << logo.getEnd();
+}
+
 TEST_F (EditorPicture, WithEveryStageOnFullShimmerAndAUserPreset)
 {
     ASSERT_TRUE (home.isInUse());

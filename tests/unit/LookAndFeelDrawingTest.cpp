@@ -204,6 +204,94 @@ TEST_F (ControlDrawing, KnobFaceTurnsWithTheValue)
     EXPECT_LT (turnedError, 0.5f * unturnedError);
 }
 
+// The face is a large image drawn turned into a few dozen pixels. Drawn well, each pixel shows
+// the face averaged over that pixel, whatever the angle; a pointer that falls now on the
+// renderer's samples and now between them shows as steps and gaps instead, and a fine texture as
+// grain. The average is taken from the same knob drawn sixteen times larger, where the face is
+// hardly reduced. Both are kept as sheets of knobs, a row to a size.
+TEST_F (ControlDrawing, SmallKnobFaceShowsTheFaceAveragedOverEachPixel)
+{
+    constexpr int magnification = 16, cell = 56;
+    const auto start = 1.2f * juce::MathConstants<float>::pi, end = 2.8f * juce::MathConstants<float>::pi;
+    juce::Slider slider;
+
+    const auto draw = [&] (int size, float proportion, int scale)
+    {
+        juce::Image image (juce::Image::ARGB, size * scale, size * scale, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.fillAll (palette::background);
+        lookAndFeel.drawRotarySlider (g, 0, 0, size, size, proportion, start, end, slider);
+        return image;
+    };
+
+    const auto averaged = [] (const juce::Image& large, int scale)
+    {
+        juce::Image image (juce::Image::ARGB, large.getWidth() / scale, large.getHeight() / scale, true);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                float r = 0, g = 0, b = 0;
+
+                for (int j = 0; j < scale; ++j)
+                    for (int i = 0; i < scale; ++i)
+                    {
+                        const auto p = large.getPixelAt (x * scale + i, y * scale + j);
+                        r += p.getFloatRed(), g += p.getFloatGreen(), b += p.getFloatBlue();
+                    }
+
+                const auto n = (float) (scale * scale);
+                image.setPixelAt (x, y, juce::Colour::fromFloatRGBA (r / n, g / n, b / n, 1.0f));
+            }
+
+        return image;
+    };
+
+    // The slider squares of the editor's knobs, and values that turn the face to angles of every kind.
+    const int sizes[] = { 42, 46, 49, 55, 56 };
+    const float proportions[] = { 0.0f, 0.07f, 0.19f, 0.31f, 0.42f, 0.5f, 0.58f, 0.66f, 0.73f, 0.87f, 0.95f, 1.0f };
+
+    juce::Image drawnSheet (juce::Image::ARGB, cell * (int) std::size (proportions), cell * (int) std::size (sizes), true);
+    juce::Image averagedSheet (juce::Image::ARGB, drawnSheet.getWidth(), drawnSheet.getHeight(), true);
+    juce::Graphics drawnOnSheet (drawnSheet), averagedOnSheet (averagedSheet);
+    drawnOnSheet.fillAll (palette::background);
+    averagedOnSheet.fillAll (palette::background);
+
+    for (int row = 0; row < (int) std::size (sizes); ++row)
+        for (int column = 0; column < (int) std::size (proportions); ++column)
+        {
+            const auto size = sizes[row];
+            const auto drawn = draw (size, proportions[column], 1);
+            const auto reference = averaged (draw (size, proportions[column], magnification), magnification);
+            drawnOnSheet.drawImageAt (drawn, cell * column, cell * row);
+            averagedOnSheet.drawImageAt (reference, cell * column, cell * row);
+
+            // Inside the face, clear of the clip at its edge.
+            const auto centre = juce::Point<float> ((float) size, (float) size) / 2.0f;
+            const auto faceRadius = 0.44f * 0.82f * (float) size;
+            float worst = 0.0f, sum = 0.0f;
+            int pixels = 0;
+
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }) < faceRadius)
+                    {
+                        const auto error = distance (drawn.getPixelAt (x, y), reference.getPixelAt (x, y));
+                        worst = juce::jmax (worst, error);
+                        sum += error;
+                        ++pixels;
+                    }
+
+            const auto what = juce::String (size) + " pixels at " + juce::String (proportions[column]);
+            EXPECT_LT (worst, 0.2f) << what;
+            EXPECT_LT (sum / (float) pixels, 0.012f) << what;
+        }
+
+    writeArtefact (drawnSheet, "knob-faces-drawn");
+    writeArtefact (averagedSheet, "knob-faces-averaged");
+}
+
 TEST_F (ControlDrawing, ToggleShowsItsThumbOnTheRightWhenOn)
 {
     struct Case
