@@ -160,13 +160,15 @@ void VelunorAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize,
                                         (juce::uint32) juce::jmax (1, numOutputChannels) };
 
-    for (auto* line : { &reverbPathDelay, &dryPathDelay, &bypassPathDelay })
+    for (auto* line : { &reverbPathDelay, &dryPathDelay })
     {
         line->setMaximumDelayInSamples (juce::jmax (1, latency));
         line->prepare (spec);
         line->setDelay ((float) latency);
         line->reset();
     }
+
+    bypassPathDelay.prepare (numOutputChannels, preparedBlockSize, latency);
 
     // JUCE tells the host only when the figure differs from the one last reported.
     setLatencySamples (latency);
@@ -237,9 +239,7 @@ void VelunorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     // would have made all along, not into a tail left from before.
     bypassFade.setTargetValue (isOn (raw.bypass) ? 1.0f : 0.0f);
     bypassBuffer.setSize (numChannels, numSamples, false, false, true);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        delayThrough (bypassPathDelay, ch, buffer.getReadPointer (ch), bypassBuffer.getWritePointer (ch), numSamples);
+    bypassPathDelay.process (buffer, bypassBuffer);
 
     updateParameters();
     const auto bpm = getHostBpm();

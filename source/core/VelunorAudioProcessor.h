@@ -4,6 +4,7 @@
 #include "core/PresetManager.h"
 #include "core/StageOrderTracker.h"
 #include "dsp/DelayStage.h"
+#include "dsp/LatencyDelay.h"
 #include "dsp/ReverbTank.h"
 #include "dsp/RhythmModulator.h"
 #include "dsp/ShimmerEngine.h"
@@ -115,8 +116,8 @@ private:
     // latency compensation stays right and switching does not jump.
     juce::AudioBuffer<float> dryBuffer, shimmerBuffer, bypassBuffer;
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> reverbPathDelay, dryPathDelay,
-        bypassPathDelay;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> reverbPathDelay, dryPathDelay;
+    LatencyDelay bypassPathDelay;
 
     // Longer blocks than this are processed in pieces of it, so that the buffers never grow.
     int preparedBlockSize = 0;

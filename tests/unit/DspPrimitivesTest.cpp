@@ -1,6 +1,7 @@
 #include "dsp/DspFunctions.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FractionalDelayLine.h"
+#include "dsp/LatencyDelay.h"
 #include "dsp/OnePoleHighpass.h"
 #include "dsp/OnePoleLowpass.h"
 #include "dsp/PeakingBiquad.h"
@@ -194,6 +195,53 @@ TEST (FractionalDelayLine, AtWriteIndexZeroADelayOfOneReadsTheLastSlot)
     line.clear();
     EXPECT_EQ (line.writeIndex, 0);
     EXPECT_EQ (line.read (1.0f), 0.0f);
+}
+
+// Blocks of every length up to the maximum, in place and into another buffer, each wrapping the
+// ring at other places: the output is always the input exactly delay samples late.
+TEST (LatencyDelay, EveryBlockComesOutExactlyTheDelayLate)
+{
+    struct Case { int delay, maxBlock; bool inPlace; };
+    const Case cases[] = { { 0, 16, false }, { 0, 16, true }, { 1, 1, true }, { 37, 16, false },
+                           { 37, 16, true }, { 5, 64, true }, { 1932, 512, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.delay) + " late, blocks up to " + juce::String (c.maxBlock) + (c.inPlace ? ", in place" : ""));
+        LatencyDelay line;
+        line.prepare (2, c.maxBlock, c.delay);
+
+        const int total = 6 * (c.delay + c.maxBlock);
+        juce::AudioBuffer<float> input (2, total), output (2, total);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                input.setSample (ch, i, (float) (1 + i + 100000 * ch));
+
+        juce::Random lengths (c.delay);
+        for (int start = 0; start < total;)
+        {
+            const auto n = std::min (total - start, 1 + lengths.nextInt (c.maxBlock));
+            juce::AudioBuffer<float> in (input.getArrayOfWritePointers(), 2, start, n);
+            juce::AudioBuffer<float> out (output.getArrayOfWritePointers(), 2, start, n);
+
+            if (c.inPlace)
+            {
+                out.makeCopyOf (in, true);
+                line.process (out, out);
+            }
+            else
+            {
+                line.process (in, out);
+            }
+
+            start += n;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (output.getSample (ch, i), i < c.delay ? 0.0f : input.getSample (ch, i - c.delay))
+                    << "channel " << ch << " sample " << i;
+    }
 }
 
 TEST (OnePoleLowpass, UnrealisableCutoffsPassTheInputUnchanged)
