@@ -1,3 +1,5 @@
+#include "support/HostPlayHead.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -6,17 +8,7 @@
 
 namespace
 {
-struct HostPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeInSamples (0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
+using velunor::test::HostPlayHead;
 
 class Vst3Host : public ::testing::Test
 {
