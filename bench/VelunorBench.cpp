@@ -1,3 +1,4 @@
+#include "NoiseSecond.h"
 #include "support/StageCases.h"
 
 #include <juce_events/juce_events.h>
@@ -13,18 +14,6 @@ enum class Input
     steady, // noise throughout
     tail    // silence after a second of noise: the decaying tails
 };
-
-juce::AudioBuffer<float> noiseSecond (double sampleRate)
-{
-    juce::AudioBuffer<float> buffer (2, (int) sampleRate);
-    juce::Random random (1);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-
-    return buffer;
-}
 
 void runSecond (const velunor::test::BlockProcess& process, juce::AudioBuffer<float>& input,
                 juce::AudioBuffer<float>& output, int blockSize)
@@ -45,7 +34,7 @@ void runSecond (const velunor::test::BlockProcess& process, juce::AudioBuffer<fl
 void runCase (benchmark::State& state, StageCase stageCase, double sampleRate, int blockSize, Input input)
 {
     const auto process = velunor::test::makeStageCase (stageCase, sampleRate, blockSize);
-    auto noise = noiseSecond (sampleRate);
+    auto noise = velunor::bench::noiseSecond (sampleRate);
     juce::AudioBuffer<float> silence (2, noise.getNumSamples());
     silence.clear();
     juce::AudioBuffer<float> output (2, noise.getNumSamples());

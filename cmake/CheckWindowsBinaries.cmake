@@ -7,7 +7,9 @@ cmake_minimum_required(VERSION 3.22)
 #   but the folder-icon files JUCE adds when an icon is set;
 # - the module exports the VST3 entry points GetPluginFactory, InitDll and ExitDll;
 # - the module and the program are 64-bit and import only DLLs that come with Windows, so no
-#   MinGW runtime (libstdc++, libgcc, winpthread) or codec DLL has to be shipped beside them.
+#   MinGW runtime (libstdc++, libgcc, winpthread) or codec DLL has to be shipped beside them;
+# - both hold the AVX2 loops, and no aligned 32- or 64-byte move touches the stack, which is
+#   only 16-byte aligned on Windows (see VelunorPlatform.cmake): such a move would fault.
 
 set(windowsDlls
     advapi32 avrt bcrypt comctl32 comdlg32 crypt32 d2d1 d3d11 dcomp dwmapi dwrite dxgi gdi32
@@ -27,6 +29,35 @@ function(read_headers file out)
         message(FATAL_ERROR "${OBJDUMP} -p ${file} failed: ${error}")
     endif()
     set(${out} "${headers}" PARENT_SCOPE)
+endfunction()
+
+# Counts the lines of the image's disassembly that match an extended regular expression.
+function(count_instructions file pattern out)
+    execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${file}"
+        COMMAND grep -c -E "${pattern}"
+        OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE RESULTS_VARIABLE results)
+    list(GET results 0 result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} -d ${file} failed")
+    endif()
+    set(${out} "${count}" PARENT_SCOPE)
+endfunction()
+
+function(check_wide_code file)
+    get_filename_component(name "${file}" NAME)
+    count_instructions("${file}" "%ymm" wide)
+    if(NOT wide GREATER 0)
+        fail("${name} holds no AVX2 code: the vector paths' AVX2 loops are missing")
+    endif()
+
+    set(alignedMove "vmov(ap[sd]|dqa(32|64)?)[[:space:]]")
+    set(stack "\\(%r[sb]p\\)")
+    count_instructions("${file}" "${alignedMove}.*(%[yz]mm.*${stack}|${stack}.*%[yz]mm)" faulting)
+    if(NOT faulting EQUAL 0)
+        fail("${name} has ${faulting} aligned 32- or 64-byte moves to or from the stack")
+    endif()
+
+    set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
 # Fails unless the image is PE32+ for x86-64 and every DLL it imports is one of Windows' own.
@@ -70,6 +101,7 @@ else()
     endif()
 
     check_image("${module}")
+    check_wide_code("${module}")
 
     if(NOT headers MATCHES "Characteristics 0x[0-9a-fA-F]+\n(\t[^\n]+\n)*\tDLL\n")
         fail("the module is not a DLL")
@@ -88,6 +120,7 @@ if(NOT EXISTS "${PROGRAM}")
     fail("the program ${PROGRAM} is missing")
 else()
     check_image("${PROGRAM}")
+    check_wide_code("${PROGRAM}")
     if(NOT headers MATCHES "Subsystem[ \t]+0+2[ \t]+\\(Windows GUI\\)")
         fail("Velunor.exe is not a Windows GUI program")
     endif()
@@ -97,4 +130,4 @@ if(failures)
     message(FATAL_ERROR "Windows deliverables:${failures}")
 endif()
 
-message(STATUS "Windows deliverables: bundle layout, exports and imports as expected")
+message(STATUS "Windows deliverables: bundle layout, exports, imports and vector code as expected")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds, as static Windows x86-64 libraries, what JUCE needs and Debian has no MinGW
-# package for: libpng and libjpeg-turbo from Debian's own source packages, and GoogleTest (for
-# the test programs) from Debian's libgtest-dev sources. Zlib comes from libz-mingw-w64-dev.
+# package for: libpng and libjpeg-turbo from Debian's own source packages, GoogleTest (for the
+# test programs) from Debian's libgtest-dev sources, and Google Benchmark (for bench/) from
+# Debian's source package. Zlib comes from libz-mingw-w64-dev.
 # Usage: scripts/build-windows-deps.sh [DEPS_DIR]   (default build/windows-deps)
 # The result, DEPS_DIR/prefix, is kept and reused until this script or the toolchain changes.
 set -euo pipefail
@@ -15,6 +16,7 @@ jobs="${VELUNOR_JOBS:-$(nproc)}"
 # security fixes come in; a different upstream version stops the build until it is checked.
 png_version=1.6.39
 jpeg_version=2.1.5
+benchmark_version=1.7.1
 
 stamp="$(cat "$0" "$toolchain" /usr/src/googletest/CMakeLists.txt | sha256sum | cut -c1-16)"
 if [ "$(cat "$prefix/.stamp" 2>/dev/null)" = "$stamp" ]; then
@@ -60,8 +62,10 @@ fetch_source() {
 }
 fetch_source libpng1.6 "$png_version"
 fetch_source libjpeg-turbo "$jpeg_version"
+fetch_source benchmark "$benchmark_version"
 png_src="$deps/src/libpng1.6-$png_version"
 jpeg_src="$deps/src/libjpeg-turbo-$jpeg_version"
+benchmark_src="$deps/src/benchmark-$benchmark_version"
 
 launcher=()
 if command -v ccache >/dev/null; then
@@ -91,6 +95,10 @@ sed -i -E 's/^#ifndef __RPCNDR_H__.*/#if 1 \/* boolean always declared (see buil
 grep -q 'boolean always declared' "$prefix/include/jconfig.h" # the fix must have applied
 
 cmake_build googletest /usr/src/googletest -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON
+
+cmake_build benchmark "$benchmark_src" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_ENABLE_INSTALL=ON \
+    -DGIT_VERSION="$benchmark_version" # Debian's packaging names the version, as its rules do
 
 # JUCE's Windows post-build step marks an icon-carrying bundle's folder with attrib, a Windows
 # command; the attribute only makes Explorer show the icon, so a do-nothing stand-in will do.

@@ -314,13 +314,24 @@ void VelunorAudioProcessor::processSpaceStage (juce::AudioBuffer<float>& buffer,
 
     const auto shimmerOn = shimmerEngine.settings.enabled;
 
+    // Equal power, exactly 0 at the ends (the float cosine of pi/2 is not). Worked out again
+    // only while the mix moves: a held mix keeps its gains, and a cosine and a sine per sample
+    // would cost more than the mixing itself.
+    auto reverbGain = 1.0f, shimmerGain = 0.0f;
+    const auto setGains = [&] (float mix)
+    {
+        const auto angle = mix * 1.5707964f;
+        reverbGain = mix >= 1.0f ? 0.0f : std::cos (angle);
+        shimmerGain = mix <= 0.0f ? 0.0f : std::sin (angle);
+    };
+
+    if (shimmerOn)
+        setGains (shimmerMixSmoother.getCurrentValue());
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto mix = shimmerOn ? shimmerMixSmoother.getNextValue() : 0.0f;
-        // Equal power, exactly 0 at the ends (the float cosine of pi/2 is not).
-        const auto angle = mix * 1.5707964f;
-        const auto reverbGain = mix >= 1.0f ? 0.0f : std::cos (angle);
-        const auto shimmerGain = mix <= 0.0f ? 0.0f : std::sin (angle);
+        if (shimmerOn && shimmerMixSmoother.isSmoothing())
+            setGains (shimmerMixSmoother.getNextValue());
 
         for (int ch = 0; ch < numChannels; ++ch)
         {

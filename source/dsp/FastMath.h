@@ -107,6 +107,29 @@ VELUNOR_ALWAYS_INLINE float fastDecibelsToGain (float dB) noexcept
     return fastExp (dB * 0.115129255f);
 }
 
+// 20 log10 x for a positive normal float x (zero and subnormals read as about -760 dB): within
+// 1e-9 dB before it is rounded to float, so nearly always the float nearest the exact value,
+// and exactly 0 at x = 1. With x = 2^e m and m folded into [sqrt(1/2), sqrt(2)), both exactly,
+// ln m = 2 atanh t for t = (m - 1) / (m + 1), |t| < 0.172: its series to t^11, in double.
+VELUNOR_ALWAYS_INLINE float fastGainToDecibels (float x) noexcept
+{
+    const auto bits = __builtin_bit_cast (int, x);
+    const auto mantissa = floatFromBits ((bits & 0x007fffff) | 0x3f800000); // [1, 2)
+    const auto fold = mantissa > 1.41421356f;
+    const auto m = (double) (fold ? 0.5f * mantissa : mantissa);
+    const auto e = (double) ((bits >> 23) - (fold ? 126 : 127));
+
+    const auto t = (m - 1.0) / (m + 1.0);
+    const auto z = t * t;
+    auto p = z * (1.0 / 11.0) + 1.0 / 9.0;
+    p = p * z + 1.0 / 7.0;
+    p = p * z + 1.0 / 5.0;
+    p = p * z + 1.0 / 3.0;
+    p = p * z + 1.0;
+    const auto lnX = e * 0.6931471805599453 + 2.0 * t * p;
+    return (float) (lnX * 8.685889638065037); // 20 / ln 10
+}
+
 // tanh x within 6 ulp of the float result (3.6e-7 relative): x P(x^2) / Q(x^2), a rational fit
 // of degree 11 over 8 on [-9.5, 9.5] (relative error 4.3e-9 before rounding), with the input
 // held inside that range, beyond which the float tanh is exactly +-1, and the result inside

@@ -497,7 +497,7 @@ VELUNOR_ALWAYS_INLINE void ShimmerEngine::processBody (const juce::AudioBuffer<f
             airDrives[i] = inputEnvelope.processSample (mono);
 
             const auto lev = levelEnvelope.processSample (mono);
-            const auto dB = lev > 0.0f ? std::max (20.0f * std::log10 (lev), -60.0f) : -60.0f;
+            const auto dB = lev > 0.0f ? std::max (fastGainToDecibels (lev), -60.0f) : -60.0f;
             const auto level = juce::jlimit (0.0f, 1.0f, (dB + 40.0f) / 40.0f);
             levels[i] = level;
 

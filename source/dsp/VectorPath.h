@@ -18,9 +18,9 @@
 
 #include "dsp/VectorTypes.h"
 
-// Not on Windows: MinGW's GCC spills AVX registers to the stack with aligned moves it cannot
-// guarantee there (the stack is only 16-byte aligned), so Windows runs the baseline loops.
-#if (defined(__x86_64__) || defined(__i386__)) && ! defined(_WIN32)
+// Windows too: the stack there is only 16-byte aligned, and the build (VelunorPlatform.cmake)
+// makes every vector move of the Windows objects an unaligned one, so no AVX spill can fault.
+#if defined(__x86_64__) || defined(__i386__)
     #define VELUNOR_HAS_WIDE_PATH 1
     #define VELUNOR_WIDE_TARGET __attribute__ ((target ("avx2")))
 #else

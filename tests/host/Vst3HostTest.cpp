@@ -1,3 +1,4 @@
+#include "support/HostPlayHead.h"
 #include "support/HostedSpaceSwitches.h"
 #include "support/MessageDispatch.h"
 
@@ -14,17 +15,7 @@
 
 namespace
 {
-struct HostPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeInSamples (0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
+using velunor::test::HostPlayHead;
 
 class Vst3Host : public ::testing::Test
 {

@@ -94,6 +94,34 @@ TEST (FastMath, ExpWithinTwoUlpsAndDecibelsWithinOnePartPerMillion)
     EXPECT_LT (worstRatio, 1.0e-6);
 }
 
+// The shimmer's level detector reads its envelope in decibels every sample.
+TEST (FastMath, GainToDecibelsIsTheNearestFloatNearlyAlwaysAndExactAtUnity)
+{
+    juce::Random random (11);
+    double largest = 0.0;
+    int floatMismatches = 0;
+    constexpr int count = 200000;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Every binade of the normal floats.
+        const auto x = std::ldexp (1.0f + random.nextFloat(), random.nextInt ({ -126, 128 }));
+        const auto exact = 20.0 * std::log10 ((double) x);
+        const auto fast = fastGainToDecibels (x);
+        largest = std::max (largest, std::abs ((double) fast - exact) / std::max (1.0, std::abs (exact)));
+        floatMismatches += fast != (float) exact ? 1 : 0;
+    }
+
+    EXPECT_LT (largest, 1.0e-7);
+    EXPECT_LE (floatMismatches, count / 10000);
+
+    for (const auto x : { 1.41421354f, 1.41421366f, 0.70710677f, 1.0e-30f, 3.0e38f, 0.01f, 0.5f })
+        EXPECT_EQ (fastGainToDecibels (x), (float) (20.0 * std::log10 ((double) x))) << x;
+
+    EXPECT_EQ (fastGainToDecibels (1.0f), 0.0f);
+    EXPECT_LT (fastGainToDecibels (0.0f), -750.0f);
+}
+
 // The tanh saturates feedback loops, where an error would be fed round again and again.
 TEST (FastMath, TanhWithinSixUlpsAndExactlyOneAtTheEnds)
 {

@@ -1,3 +1,4 @@
+#include "support/HostPlayHead.h"
 #include "support/HostedSpaceSwitches.h"
 #include "window/XvfbSession.h"
 
@@ -63,17 +64,6 @@ struct HostWindow
     }
 
     juce::DocumentWindow window { "Velunor host", juce::Colours::black, 0 };
-};
-
-struct HostPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeInSamples (0);
-        return info;
-    }
 };
 
 } // namespace
