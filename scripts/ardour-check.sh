@@ -12,19 +12,7 @@ here="$top/tests/daw/ardour"
 repeats="${1:-1}"
 [[ "$repeats" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [REPEATS]" >&2; exit 2; }
 start=$SECONDS
-"$top/scripts/setup.sh"
-
-missing=()
-for p in ardour python3; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/setup.sh" --ardour
 
 # The same build and the same installed bundle as scripts/run.sh's.
 build="$top/build/release"

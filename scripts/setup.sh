@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing Velunor needs on Debian 12, and only what is missing.
-# Safe to run again. Usage: scripts/setup.sh [--tests] [--windows]
+# Safe to run again. Usage: scripts/setup.sh [--tests] [--windows] [--ardour]
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source
@@ -13,6 +13,7 @@ for arg in "$@"; do
         --tests) packages+=(libgtest-dev libbenchmark-dev xvfb xauth x11-utils imagemagick xdotool clang-14 libclang-rt-14-dev) ;;
         --windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
                               wine wine64 dpkg-dev libgtest-dev xvfb xauth x11-utils imagemagick) ;;
+        --ardour) packages+=(ardour python3) ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
